@@ -1,0 +1,53 @@
+#include "solver/CellSWE.hpp"
+
+#include "solver/Constants.hpp"
+#include "solver/Globals.hpp"
+#include "solver/sgn.hpp"
+
+#include <iostream>
+
+void CellSWE::Update() {
+  const double dt = Globals::dt;
+
+  const double k = dt / area;
+  fluxBalance *= k;
+  U += fluxBalance;
+
+  stateAfterFlux = U;
+
+  const double s = U.h * (dt * 9.81);
+  sourceTerm *= s;
+  U += sourceTerm;
+
+  // Friction may slow a discharge down to zero but never turn it the other way.
+  if (sgn(stateAfterFlux.qx * U.qx) == -1) {
+    U.qx = 0.0;
+  }
+  if (sgn(stateAfterFlux.qy * U.qy) == -1) {
+    U.qy = 0.0;
+  }
+
+  if (U.h < Constants::ZERO_DEPTH) {
+    U.qx = 0.0;
+    U.qy = 0.0;
+  }
+
+  fluxBalance.set_values(0.0, 0.0, 0.0);
+  waterLevel = U.h + zbr;
+
+  // A free surface below the cell's highest node: the water cannot flow across the cell.
+  if (zMax > waterLevel) {
+    U.qx = 0.0;
+    U.qy = 0.0;
+  }
+
+  sourceTerm.set_values(0.0, 0.0, 0.0);
+
+  if (U.h > maxRecord.h) {
+    maxRecord.h = U.h;
+  }
+}
+
+void CellSWE::printCell(std::ofstream& out) { out << id << "\t" << center << U << "\n"; }
+
+void CellSWE::printCell() { std::cout << id << "\t" << center << U << "\n"; }

@@ -1,0 +1,91 @@
+#include "solver/CellSWE_Exner.hpp"
+
+#include "solver/Constants.hpp"
+#include "solver/Globals.hpp"
+#include "solver/sgn.hpp"
+
+#include <cmath>
+#include <iostream>
+
+void CellSWE_Exner::Update() {
+  const double dt = Globals::dt;
+
+  const double k = dt / area;
+  fluxBalance *= k;
+  U += fluxBalance;
+  const double qx1 = U.qx;
+  const double qy1 = U.qy;
+
+  const double s = U.h * (dt * 9.81);
+  sourceTerm *= s;
+  U += sourceTerm;
+  const double h = U.h;
+
+  if (sgn(qx1 * U.qx) == -1) {
+    U.qx = 0.0;
+  }
+  if (sgn(qy1 * U.qy) == -1) {
+    U.qy = 0.0;
+  }
+
+  if (h < Constants::ZERO_DEPTH) {
+    U.qx = 0.0;
+    U.qy = 0.0;
+    U.qsx = 0.0;
+    U.qsy = 0.0;
+  }
+
+  fluxBalance.set_values(0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+  waterLevel = U.h + (zbr + U.hs);
+  zb = U.hs + zbr;
+  sourceTerm.set_values(0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+
+  compute_qs_MPM();
+
+  if (h > maxRecord.h) {
+    maxRecord.h = h;
+  }
+}
+
+void CellSWE_Exner::compute_qs_MPM() {
+  const double n = friction;
+  const double d = Globals_Sed::g_d50;
+  const double s = Globals_Sed::g_sedimentsDensity;
+  const double h = U.h;
+  const double qx = U.qx;
+  const double qy = U.qy;
+  const double hs = U.hs;
+
+  dqsdh = 0.0;
+  if (!(h > Constants::ZERO_DEPTH) || !(hs > Constants::ZERO_DEPTH)) {
+    U.qsx = 0.0;
+    U.qsy = 0.0;
+    return;
+  }
+  const double q = std::sqrt(qx * qx + qy * qy);
+  const double theta = (((n * n) * q) * q) / (((s - 1.0) * d) * std::pow(h, 2.3333333333333335));
+  if (!(theta > 0.047)) {
+    U.qsx = 0.0;
+    U.qsy = 0.0;
+    return;
+  }
+  const double qs =
+      std::pow(theta - 0.047, 1.5) * (std::sqrt(((s - 1.0) * 9.81) * std::pow(d, 3)) * 8.0);
+  dqsdh = (((((((-12.0) * std::sqrt((((s - 1.0) * 9.81) * std::pow(d, 3)) * (theta - 0.047))) *
+               7.0) *
+              q) *
+             q) *
+            n) *
+           n) /
+          ((((s - 1.0) * d) * 3.0) * std::pow(h, 3.3333333333333335));
+  U.qsx = qs * (qx / q);
+  U.qsy = qs * (qy / q);
+}
+
+void CellSWE_Exner::printCell(std::ofstream& out) {
+  out << id << "\t" << center << U << U.hs << "\t" << U.qsx << "\t" << U.qsy << "\n";
+}
+
+void CellSWE_Exner::printCell() {
+  std::cout << id << "\t" << center << U << U.hs << "\t" << U.qsx << "\t" << U.qsy << "\n";
+}

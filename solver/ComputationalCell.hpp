@@ -1,0 +1,83 @@
+#pragma once
+
+#include "solver/HydraulicVariableSWE.hpp"
+#include "solver/MeshNode.hpp"
+#include "solver/Parallel.hpp"
+
+#include <fstream>
+
+class GenericInterface;
+
+/// A polygonal finite-volume cell: its state U, the flux accumulator fluxBalance (guarded by
+/// cellLock while the interfaces of the parallel flux loop add into it), the friction source
+/// term, its nodes and geometry, bed levels, free-surface level, Manning coefficient and the
+/// record of the largest depth it has reached.
+///
+/// A cell is wet when its depth is strictly above Constants::ZERO_DEPTH. The geometry is set
+/// once by setGeometry; the model cells CellSWE and CellSWE_Exner supply Update.
+class ComputationalCell {
+public:
+  HydraulicVariableSWE U;
+  HydraulicVariableSWE stateAfterFlux;
+  HydraulicVariableSWE sourceTerm;
+  MeshNode** nodes = nullptr;
+  ComputationalCell** neighbours = nullptr;
+  GenericInterface** interfaces = nullptr;
+  int nNodes = 0;
+  int nNeighbours = 0;
+  int nInterfaces = 0;
+  double friction = 0.0;
+  double zMax = 0.0;
+  HydraulicVariableSWE fluxBalance;
+  HydraulicVariableSWE maxRecord;
+  MeshNode center{0.0, 0.0, 0.0};
+  double zbr = 0.0;
+  double zb = 0.0;
+  double waterLevel = 0.0;
+  double perimeter = 0.0;
+  double area = 0.0;
+  double charLength = 0.0;
+  double dqsdh = 0.0;
+  int id = 0;
+  int isBoundary = 0;
+  [[no_unique_address]] Lock cellLock;
+
+  ComputationalCell() = default;
+  ComputationalCell(const ComputationalCell&) = delete;
+  ComputationalCell& operator=(const ComputationalCell&) = delete;
+  virtual ~ComputationalCell();
+
+  /// Keeps a copy of the n node pointers (the caller's array is only borrowed) and computes
+  /// bed level, centre, area, perimeter and characteristic length 2 area / perimeter.
+  virtual void setGeometry(int id_, MeshNode** nodes_, int n);
+  /// Advances the cell by one time step; the model cells override it.
+  virtual void Update();
+  /// Stable time step of the cell: charLength / (|q| / h + sqrt(g h)) when wet, else INFINI.
+  virtual double dtMin();
+  virtual void printCell(std::ofstream& out);
+  virtual void printCell();
+  /// Sets the sediment-layer thickness; only the sediment-model cell has one.
+  virtual void set_hs(double hs);
+
+  /// Initial state: depth = level - zb (at least 0); discharges dropped on a dry cell.
+  void setHydrodynamicConditions(double level, double qx, double qy);
+  void setFriction(double n) { friction = n; }
+  /// Fixed bed level; also the current bed level.
+  void setZbr(double z) {
+    zbr = z;
+    zb = z;
+  }
+  /// Manning friction source term of the current state, -n^2 |q| q / h^(10/3) (applied by
+  /// Update multiplied by g h dt); nothing on a cell that is not wet.
+  void computeFriction();
+  /// The node position after i around the cell; an i out of range ends the process.
+  int NextNode(int i) const;
+  void AddCell(ComputationalCell* cell);
+  void AddInterface(GenericInterface* face, char side);
+  HydraulicVariableSWE& UVal() { return U; }
+  MeshNode* nodeVal(int i) const { return nodes[i]; }
+  int NumNodes() const { return nNodes; }
+  void calculateCenter();
+  void calculateArea();
+  void calculatePerimeter();
+};

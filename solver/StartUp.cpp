@@ -1,0 +1,43 @@
+#include "solver/StartUp.hpp"
+
+#include "solver/Globals.hpp"
+#include "solver/utils.hpp"
+
+#include <iostream>
+#include <string>
+
+void parseInputs(InputParser parser) {
+  dataFile = parser.getCmdOption("-f");
+  if (dataFile.empty()) {
+    std::cout << "Please provide the input data file name: ";
+    std::string word;
+    std::cin >> word;
+    std::cout << std::endl;
+    dataFile = word;
+  }
+  Globals::displayMessage = !parser.cmdOptionExists("-nodisplay");
+}
+
+void openRunLog() {
+  Globals::spyFile.open("log.txt");
+  if (!Globals::spyFile.is_open()) {
+    std::cerr << "Warning: the run log log.txt cannot be created in the working directory; "
+                 "the run goes on without it."
+              << std::endl;
+  }
+}
+
+void writeBanner() {
+  std::ofstream& log = Globals::spyFile;
+  utils::printDelimitator(log);
+  utils::WriteAndDisplay(log, "Welcome to Tarnwick Sed! This will be the new sediment version\n");
+  utils::printDelimitator(log);
+  log << "Originally created by:\n";
+  log << "    The Tarnwick team (2026)\n";
+  log << "Contributors:\n";
+  for (const char* name : {"Contributor A", "Contributor B", "Contributor C", "Contributor D",
+                           "Contributor E", "Contributor F", "Contributor G"}) {
+    log << "    " << name << " (2026)" << std::endl;
+  }
+  utils::printDelimitator(log);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "solver/ComputationalCell.hpp"
+#include "solver/Constants.hpp"
+#include "solver/HydraulicVariableSWE.hpp"
+#include "solver/MeshNode.hpp"
+
+#include <cmath>
+
+/// Base of every interior flux and boundary condition of both physical models.
+///
+/// Holds the edge (two nodes in record order, unit normal ((y2 - y1)/L, (x1 - x2)/L) pointing
+/// out of leftCell, horizontal length L), the cell or cells on its sides, and the values of the
+/// last evaluation. Flux() evaluates the interface on the current cell states and adds its
+/// contribution to the cells' flux accumulators: the flux vector (per unit length, in the
+/// normal/tangent frame) is turned into x/y, scaled by L, subtracted from leftCell and, for an
+/// interior flux, added to rightCell, each under that cell's lock, one lock at a time.
+///
+/// The helpers c, Fr, Sigma and Mu return 0 unless their depth is strictly above ZERO_DEPTH
+/// (a NaN depth gives 0 as well).
+class GenericInterface {
+public:
+  ComputationalCell* leftCell = nullptr;
+  ComputationalCell* rightCell = nullptr;
+  MeshNode** nodes = nullptr;
+  MeshNode normal{0.0, 0.0, 0.0};
+  double length = 0.0;
+  int nodeCount = 2;
+  HydraulicVariableSWE flux;
+  HydraulicVariableSWE* rightU = nullptr;
+  HydraulicVariableSWE* leftU = nullptr;
+  double hL = 0.0, qxL = 0.0, qyL = 0.0, qnL = 0.0, qtL = 0.0, sigmaL = 0.0, muL = 0.0,
+         vnL = 0.0, vtL = 0.0, cL = 0.0, FrL = 0.0;
+  double hR = 0.0, qxR = 0.0, qyR = 0.0, qnR = 0.0, qtR = 0.0, sigmaR = 0.0, muR = 0.0,
+         vnR = 0.0, vtR = 0.0, cR = 0.0;
+  double etaL = 0.0, zbrL = 0.0, etaR = 0.0, zbrR = 0.0, dz = 0.0;
+  double Fh = 0.0, Fqn = 0.0, Fqt = 0.0;
+  double X = 0.0;
+
+  GenericInterface() = default;
+  GenericInterface(const GenericInterface&) = delete;
+  GenericInterface& operator=(const GenericInterface&) = delete;
+  virtual ~GenericInterface();
+
+  virtual void Flux() {}
+
+  /// Celerity of gravity waves sqrt(h g).
+  double c(double h) const { return h > Constants::ZERO_DEPTH ? std::sqrt(h * 9.81) : 0.0; }
+  /// Signed Froude number of the unit discharge q.
+  double Fr(double q, double h) const {
+    return h > Constants::ZERO_DEPTH ? q / (c(h) * h) : 0.0;
+  }
+  /// Normal momentum flux: hydrostatic thrust g h^2 / 2 plus advection q^2 / h.
+  double Sigma(double q, double h) const {
+    return h > Constants::ZERO_DEPTH ? 4.905 * h * h + (q * q) / h : 0.0;
+  }
+  /// Tangential momentum flux qn qt / h.
+  double Mu(double qn, double qt, double h) const {
+    return h > Constants::ZERO_DEPTH ? (qn * qt) / h : 0.0;
+  }
+
+  /// Horizontal length of the edge from node1 to node2 (0 when they coincide).
+  static double edgeLength(const MeshNode& node1, const MeshNode& node2);
+
+protected:
+  /// Stores the two nodes in record order and computes normal and length.
+  void setEdge(MeshNode& node1, MeshNode& node2);
+
+  /// Reads h, qx, qy of leftCell into hL, qxL, qyL and the normal and tangential discharges
+  /// qnL = qx nx + qy ny, qtL = nx qy - ny qx.
+  void readLeftDischarges();
+
+  /// v = (Fh, nx Fqn - ny Fqt, ny Fqn + nx Fqt) times length; the fourth component hs of v
+  /// is left as it is.
+  void buildFluxVector(HydraulicVariableSWE& v, double fh, double fqn, double fqt) const {
+    v.set_values(fh, normal.x * fqn - normal.y * fqt, normal.y * fqn + normal.x * fqt);
+    v *= length;
+  }
+  /// The same with the sediment-layer flux as fourth component: (..., Fhs, 0, 0) times length.
+  void buildFluxVector(HydraulicVariableSWE& v, double fh, double fqn, double fqt,
+                       double fhs) const {
+    v.set_values(fh, normal.x * fqn - normal.y * fqt, normal.y * fqn + normal.x * fqt, fhs, 0.0,
+                 0.0);
+    v *= length;
+  }
+
+  /// leftCell's accumulator -= v, under leftCell's lock.
+  void subtractFromLeft(const HydraulicVariableSWE& v) {
+    leftCell->cellLock.acquire();
+    leftCell->fluxBalance -= v;
+    leftCell->cellLock.release();
+  }
+  /// rightCell's accumulator += v, under rightCell's lock.
+  void addToRight(const HydraulicVariableSWE& v) {
+    rightCell->cellLock.acquire();
+    rightCell->fluxBalance += v;
+    rightCell->cellLock.release();
+  }
+};
