@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev nlohmann-json3-dev make)
+packages=(g++ cmake ninja-build libgtest-dev nlohmann-json3-dev clang-format)
 
 missing=()
 for p in "${packages[@]}"; do
