@@ -1,0 +1,7 @@
+#include "meshrepair/Globals.hpp"
+
+namespace Globals {
+
+bool display = true;
+
+} // namespace Globals

@@ -1,0 +1,220 @@
+#include "meshrepair/Gridwarden.hpp"
+
+#include "common/utils.hpp"
+#include "meshrepair/Reader.hpp"
+#include "meshrepair/log.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <new>
+#include <stdexcept>
+
+namespace trellum {
+
+namespace {
+
+std::string ask(const char* prompt) {
+  std::cout << prompt;
+  std::string answer;
+  std::cin >> answer;
+  return answer;
+}
+
+/// Room for `count` elements; a count beyond what the machine can hold stops the program.
+template <typename T>
+void reserve_or_stop(std::vector<T>& list, int count, const std::string& path) {
+  try {
+    list.reserve(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    utils::stopRun("Error: " + path + ": the number of records " + std::to_string(count) +
+                   " is too large to hold in memory.\n");
+  } catch (const std::length_error&) {
+    utils::stopRun("Error: " + path + ": the number of records " + std::to_string(count) +
+                   " is too large to hold in memory.\n");
+  }
+}
+
+} // namespace
+
+Gridwarden::Gridwarden() {
+  std::cout << "Gridwarden can't find any input files !\nPlease provide the path to cells, nodes "
+               "and boundary conditions file."
+            << std::endl;
+  const std::string cells_path = ask("    Cells file path: ");
+  const std::string nodes_path = ask("    Nodes file path: ");
+  const std::string interfaces_path = ask("    Interfaces file path: ");
+  cells_export_file_path = ask("    Export cells file path: ");
+  nodes_export_file_path = ask("    Export nodes file path: ");
+  interfaces_export_file_path = ask("    Export interfaces file path: ");
+  std::cout << "Thank you. Gridwarden can now try to build itself properly!" << std::endl;
+
+  build_nodes(nodes_path);
+  build_cells(cells_path);
+  build_interfaces(interfaces_path);
+}
+
+void Gridwarden::build_nodes(const std::string& path) {
+  utils::Reader reader(path);
+  const int count = reader.get_number_of_elements();
+  reserve_or_stop(nodes, count, path);
+  for (int k = 0; k < count; ++k) {
+    nodes.push_back(reader.get_next_node(3));
+  }
+  reader.close();
+}
+
+void Gridwarden::build_cells(const std::string& path) {
+  utils::Reader reader(path);
+  const int count = reader.get_number_of_elements();
+  reserve_or_stop(cells, count, path);
+  for (int k = 0; k < count; ++k) {
+    cells.push_back(reader.get_next_cell(nodes));
+  }
+  reader.close();
+  edge_index_valid = false;
+}
+
+void Gridwarden::build_interfaces(const std::string& path) {
+  utils::Reader reader(path);
+  const int count = reader.get_number_of_elements();
+  reserve_or_stop(interfaces, count, path);
+  for (int k = 0; k < count; ++k) {
+    interfaces.push_back(reader.get_next_interface(nodes, cells));
+  }
+  reader.close();
+
+  // The list is complete: references into it can now be handed to the cells.
+  for (Interface& interface : interfaces) {
+    cells[interface.left_cell->id].interfaces.push_back(&interface);
+    if (interface.code == -1) {
+      cells[interface.right_cell->id].interfaces.push_back(&interface);
+    }
+  }
+}
+
+const std::vector<Node>& Gridwarden::get_nodes() const { return nodes; }
+
+const std::vector<Cell>& Gridwarden::get_cells() const { return cells; }
+
+const std::vector<Interface>& Gridwarden::get_interfaces() const { return interfaces; }
+
+std::string Gridwarden::get_cells_export_file_path() const { return cells_export_file_path; }
+
+std::string Gridwarden::get_nodes_export_file_path() const { return nodes_export_file_path; }
+
+std::string Gridwarden::get_interfaces_export_file_path() const {
+  return interfaces_export_file_path;
+}
+
+std::vector<Cell*> Gridwarden::get_misoriented_cells() const {
+  std::vector<Cell*> misoriented;
+  for (const Cell& cell : cells) {
+    if (cell.orientation < 0.0) {
+      misoriented.push_back(const_cast<Cell*>(&cell));
+    }
+  }
+  return misoriented;
+}
+
+void Gridwarden::correct_cells_orientation() {
+  for (Cell* cell : get_misoriented_cells()) {
+    swap_cell(*cell);
+  }
+}
+
+void Gridwarden::swap_cell(Cell& cell) {
+  std::reverse(cell.nodes.begin(), cell.nodes.end());
+  cell.compute_orientation();
+  edge_index_valid = false;
+}
+
+Interface* Gridwarden::find_interface(const Cell* cell, const Node* a, const Node* b) {
+  for (Interface* interface : cell->interfaces) {
+    if ((interface->node1 == a && interface->node2 == b) ||
+        (interface->node1 == b && interface->node2 == a)) {
+      return interface;
+    }
+  }
+  return nullptr;
+}
+
+std::int64_t Gridwarden::node_position(const Node* node) const {
+  const std::less<const Node*> before;
+  if (nodes.empty() || before(node, nodes.data()) || !before(node, nodes.data() + nodes.size())) {
+    return -1;
+  }
+  return node - nodes.data();
+}
+
+void Gridwarden::build_edge_index() {
+  edge_index.clear();
+  std::size_t total = 0;
+  for (const Cell& cell : cells) {
+    total += cell.nodes.size();
+  }
+  edge_index.reserve(total);
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    const Cell& cell = cells[c];
+    for (int i = 0; i < cell.number_of_nodes; ++i) {
+      const auto from = static_cast<std::uint64_t>(node_position(cell.nodes[i]));
+      const auto to = static_cast<std::uint64_t>(node_position(cell.next_node(i)));
+      edge_index.push_back({from << 32 | to, static_cast<int>(c)});
+    }
+  }
+  std::sort(edge_index.begin(), edge_index.end(), [](const EdgeEntry& l, const EdgeEntry& r) {
+    return l.edge != r.edge ? l.edge < r.edge : l.cell < r.cell;
+  });
+  edge_index_valid = true;
+}
+
+Cell* Gridwarden::find_left_cell(const Node* a, const Node* b) {
+  const std::int64_t from = node_position(a);
+  const std::int64_t to = node_position(b);
+  if (from < 0 || to < 0) {
+    return nullptr;
+  }
+  if (!edge_index_valid) {
+    build_edge_index();
+  }
+  const std::uint64_t edge =
+      static_cast<std::uint64_t>(from) << 32 | static_cast<std::uint64_t>(to);
+  const auto by_edge = [](const EdgeEntry& l, const EdgeEntry& r) { return l.edge < r.edge; };
+  const auto [first, last] =
+      std::equal_range(edge_index.begin(), edge_index.end(), EdgeEntry{edge, 0}, by_edge);
+  // The last cell in cell order wins; cells whose value is negative at this moment are passed.
+  for (auto it = last; it != first;) {
+    --it;
+    Cell& cell = cells[it->cell];
+    if (!(cell.orientation < 0.0)) {
+      return &cell;
+    }
+  }
+  return nullptr;
+}
+
+void Gridwarden::correct_interfaces(std::vector<Cell*> cells_to_correct) {
+  int corrected = 0;
+  for (Cell* cell : cells_to_correct) {
+    for (int i = 0; i < cell->number_of_nodes; ++i) {
+      Node* a = cell->nodes[i];
+      Node* b = cell->next_node(i);
+      Interface* interface = find_interface(cell, a, b);
+      if (interface == nullptr || interface->corrected) {
+        utils::LOG_WARNING("Interface not found between nodes.");
+        continue;
+      }
+      Cell* right = find_left_cell(b, a);
+      interface->node1 = a;
+      interface->node2 = b;
+      interface->left_cell = cell;
+      interface->right_cell = right;
+      interface->corrected = true;
+      ++corrected;
+    }
+  }
+  utils::LOG_WARNING("Interfaces corrected.");
+  utils::LOG_WARNING("Number of interfaces corrected : " + std::to_string(corrected));
+}
+
+} // namespace trellum

@@ -1,0 +1,351 @@
+// End-to-end runs of the gridwarden program: the dialogue, the console lines, the warnings and
+// the three files written, on a 2 x 2 grid of unit squares (nodes 0..8, row by row from (0, 0))
+// with four extra nodes that exercise the coordinate formats.
+
+#include "tests/support/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::RunResult;
+using testsupport::ScratchDir;
+
+const char* const kNodes = "13\n"
+                           "0 0 1\n1 0 1\n2 0 1\n"
+                           "0 1 2\n1 1 2\n2 1 2\n"
+                           "0 2 3\n1 2 3\n2 2 3\n"
+                           "1234.5 0.5 12.25\n"
+                           "12.3456789 123456.789 0\n"
+                           "-2500 1 0.1234567\n"
+                           "999.5 7 8\n";
+
+const char* const kNodesWritten = "13\n"
+                                  "0 0 1 \n1 0 1 \n2 0 1 \n"
+                                  "0 1 2 \n1 1 2 \n2 1 2 \n"
+                                  "0 2 3 \n1 2 3 \n2 2 3 \n"
+                                  "1234.500 0.500 12.250 \n"
+                                  "12.3457 123457 0 \n"
+                                  "-2500.000 1.000 0.123 \n"
+                                  "999.5 7 8 \n";
+
+// All four cells counter-clockwise. Records as a consistent mesh has them, but for record 5
+// (transmissive, an arbitrary second column) and record 6 (code 1 naming cell 0), which the tool
+// writes back with their code in the second column. Records 0 and 1 share one line, record 3
+// spans two.
+const char* const kCellsGood = "4\n4 0 1 4 3\n4 1 2 5 4\n4 3 4 7 6\n4 4 5 8 7\n";
+const char* const kEdgesGood = "12\n"
+                               "0 1 1 4 -1 0 2 4 3 -1\n"
+                               "1 3 5 4 -1\n"
+                               "2 3\n4 7 -1\n"
+                               "0 -5 0 1 -5\n"
+                               "0 0 3 0 -2\n"
+                               "1 0 1 2 1\n"
+                               "1 -3 2 5 -3 0.1234567\n"
+                               "3 -4 5 8 -4 1234.5\n"
+                               "3 -33 8 7 -33 hyd.txt\n"
+                               "2 -44 7 6 -44 lim.txt\n"
+                               "2 -5 6 3 -5\n";
+const char* const kEdgesGoodWritten = "12\n"
+                                      "0 1 1 4 -1 \n"
+                                      "0 2 4 3 -1 \n"
+                                      "1 3 5 4 -1 \n"
+                                      "2 3 4 7 -1 \n"
+                                      "0 -5 0 1 -5 \n"
+                                      "0 -2 3 0 -2 \n"
+                                      "1 1 1 2 1 \n"
+                                      "1 -3 2 5 -3 0.123457 \n"
+                                      "3 -4 5 8 -4 1234.5 \n"
+                                      "3 -33 8 7 -33 mesh/hyd.txt \n"
+                                      "2 -44 7 6 -44 mesh/lim.txt \n"
+                                      "2 -5 6 3 -5 \n";
+
+// Cell 1 clockwise; its records run along its clockwise order.
+const char* const kCellsOneCW = "4\n4 0 1 4 3\n4 1 4 5 2\n4 3 4 7 6\n4 4 5 8 7\n";
+const char* const kEdgesOneCW = "12\n"
+                                "0 1 1 4 -1\n"
+                                "0 2 4 3 -1\n"
+                                "1 3 4 5 -1\n"
+                                "2 3 4 7 -1\n"
+                                "0 -5 0 1 -5\n"
+                                "0 -2 3 0 -2\n"
+                                "1 -5 2 1 -5\n"
+                                "1 -3 5 2 -3 0.1234567\n"
+                                "3 -4 5 8 -4 1234.5\n"
+                                "3 -33 8 7 -33 hyd.txt\n"
+                                "2 -44 7 6 -44 lim.txt\n"
+                                "2 -5 6 3 -5\n";
+
+// Cell 1 reversed to 2 5 4 1: its four records now start with it and run along its new order.
+const char* const kEdgesOneCWWritten = "12\n"
+                                       "1 0 4 1 -1 \n"
+                                       "0 2 4 3 -1 \n"
+                                       "1 3 5 4 -1 \n"
+                                       "2 3 4 7 -1 \n"
+                                       "0 -5 0 1 -5 \n"
+                                       "0 -2 3 0 -2 \n"
+                                       "1 -5 1 2 -5 \n"
+                                       "1 -3 2 5 -3 0.123457 \n"
+                                       "3 -4 5 8 -4 1234.5 \n"
+                                       "3 -33 8 7 -33 mesh/hyd.txt \n"
+                                       "2 -44 7 6 -44 mesh/lim.txt \n"
+                                       "2 -5 6 3 -5 \n";
+
+// Cells 0 and 1 clockwise, sharing the edge 1-4 (record 0).
+const char* const kCellsTwoCW = "4\n4 0 3 4 1\n4 1 4 5 2\n4 3 4 7 6\n4 4 5 8 7\n";
+const char* const kEdgesTwoCW = "12\n"
+                                "0 1 4 1 -1\n"
+                                "0 2 3 4 -1\n"
+                                "1 3 4 5 -1\n"
+                                "2 3 4 7 -1\n"
+                                "0 -5 1 0 -5\n"
+                                "0 -2 0 3 -2\n"
+                                "1 -5 2 1 -5\n"
+                                "1 -3 5 2 -3 0.1234567\n"
+                                "3 -4 5 8 -4 1234.5\n"
+                                "3 -33 8 7 -33 hyd.txt\n"
+                                "2 -44 7 6 -44 lim.txt\n"
+                                "2 -5 6 3 -5\n";
+// Cells 0 and 1 reversed to 1 4 3 0 and 2 5 4 1; the shared record 0 is rewritten by cell 0.
+const char* const kEdgesTwoCWWritten = "12\n"
+                                       "0 1 1 4 -1 \n"
+                                       "0 2 4 3 -1 \n"
+                                       "1 3 5 4 -1 \n"
+                                       "2 3 4 7 -1 \n"
+                                       "0 -5 0 1 -5 \n"
+                                       "0 -2 3 0 -2 \n"
+                                       "1 -5 1 2 -5 \n"
+                                       "1 -3 2 5 -3 0.123457 \n"
+                                       "3 -4 5 8 -4 1234.5 \n"
+                                       "3 -33 8 7 -33 mesh/hyd.txt \n"
+                                       "2 -44 7 6 -44 mesh/lim.txt \n"
+                                       "2 -5 6 3 -5 \n";
+
+const char* const kAnswers = "mesh/cells.txt mesh/nodes.txt mesh/edges.txt\n"
+                             "new_cells.txt new_nodes.txt new_edges.txt\n";
+
+const char* const kDialogue =
+    "Welcome to Gridwarden, the new Lattrix\n"
+    "Gridwarden can't find any input files !\n"
+    "Please provide the path to cells, nodes and boundary conditions file.\n"
+    "    Cells file path:     Nodes file path:     Interfaces file path: "
+    "    Export cells file path:     Export nodes file path:     Export interfaces file path: "
+    "Thank you. Gridwarden can now try to build itself properly!\n";
+
+/// The console of a complete run, with "@n" for the count of misoriented cells and "@t" for the
+/// elapsed seconds.
+std::string completeRun(bool display, const std::string& misoriented) {
+  std::string out = std::string(kDialogue) + "Gridwarden created.\n";
+  if (display) {
+    out += "New node file created with swapped nodes description in file: new_nodes.txt\n";
+  }
+  out += "Getting misoriented cells... done!\n"
+         "Nombre de cellules mal orientees : " +
+         misoriented + "\n";
+  if (display) {
+    out += "New cell file created with swapped nodes description in file: new_cells.txt\n";
+  }
+  out += "Temps ecoule pour get_misoriented_cells: @t secondes\n";
+  if (display) {
+    out += "\nNew interfaces file created with correction in file: new_edges.txt\n";
+  }
+  return out + "Gridwarden...end !\n";
+}
+
+/// The elapsed time is a number in the default notation; it is replaced by "@t".
+std::string withoutTime(const std::string& out) {
+  static const std::regex time("get_misoriented_cells: [0-9]+(\\.[0-9]+)?(e[-+][0-9]+)? secondes");
+  return std::regex_replace(out, time, "get_misoriented_cells: @t secondes");
+}
+
+RunResult runGridwarden(const ScratchDir& dir, const std::vector<std::string>& args,
+                        const std::string& answers = kAnswers) {
+  return testsupport::runProgram(GRIDWARDEN_EXE, args, dir.path().string(), answers);
+}
+
+void writeMesh(const ScratchDir& dir, const char* cells, const char* edges) {
+  dir.write("mesh/nodes.txt", kNodes);
+  dir.write("mesh/cells.txt", cells);
+  dir.write("mesh/edges.txt", edges);
+}
+
+TEST(GridwardenRun, AMeshWithoutMisorientedCellsIsRewrittenInTheToolsFormat) {
+  ScratchDir dir;
+  writeMesh(dir, kCellsGood, kEdgesGood);
+  // Tokens other than -nodisplay are ignored.
+  const RunResult r = runGridwarden(dir, {"-f", "data.json"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(withoutTime(r.out), completeRun(true, "0"));
+  EXPECT_EQ(r.err, "--- WARNING: Interfaces corrected.\n"
+                   "--- WARNING: Number of interfaces corrected : 0\n");
+  EXPECT_EQ(dir.read("new_nodes.txt"), kNodesWritten);
+  EXPECT_EQ(dir.read("new_cells.txt"), "4\n4 0 1 4 3 \n4 1 2 5 4 \n4 3 4 7 6 \n4 4 5 8 7 \n");
+  EXPECT_EQ(dir.read("new_edges.txt"), kEdgesGoodWritten);
+}
+
+TEST(GridwardenRun, ClockwiseCellsAreReversedAndTheirRecordsRewritten) {
+  struct Case {
+    const char* what;
+    const char* cells;
+    const char* edges;
+    const char* misoriented;
+    const char* cellsWritten;
+    const char* edgesWritten;
+    const char* warnings;
+  };
+  const Case cases[] = {
+      {"one clockwise cell", kCellsOneCW, kEdgesOneCW, "1",
+       "4\n4 0 1 4 3 \n4 2 5 4 1 \n4 3 4 7 6 \n4 4 5 8 7 \n", kEdgesOneCWWritten,
+       "--- WARNING: Interfaces corrected.\n"
+       "--- WARNING: Number of interfaces corrected : 4\n"},
+      // The shared record is rewritten by cell 0 and found done by cell 1.
+      {"two adjacent clockwise cells", kCellsTwoCW, kEdgesTwoCW, "2",
+       "4\n4 1 4 3 0 \n4 2 5 4 1 \n4 3 4 7 6 \n4 4 5 8 7 \n", kEdgesTwoCWWritten,
+       "--- WARNING: Interface not found between nodes.\n"
+       "--- WARNING: Interfaces corrected.\n"
+       "--- WARNING: Number of interfaces corrected : 7\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool display : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (display ? "" : ", -nodisplay"));
+      ScratchDir dir;
+      writeMesh(dir, c.cells, c.edges);
+      const RunResult r = runGridwarden(dir, display ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{"-nodisplay"});
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(withoutTime(r.out), completeRun(display, c.misoriented));
+      EXPECT_EQ(r.err, display ? c.warnings : "");
+      EXPECT_EQ(dir.read("new_nodes.txt"), kNodesWritten);
+      EXPECT_EQ(dir.read("new_cells.txt"), c.cellsWritten);
+      EXPECT_EQ(dir.read("new_edges.txt"), c.edgesWritten);
+    }
+  }
+}
+
+TEST(GridwardenRun, TimeSeriesNamesOfABareInterfacesPathStayAlone) {
+  ScratchDir dir;
+  writeMesh(dir, kCellsGood, kEdgesGood);
+  dir.write("edges.txt", kEdgesGood);
+  const RunResult r = runGridwarden(dir, {"-nodisplay"},
+                                    "mesh/cells.txt mesh/nodes.txt edges.txt "
+                                    "new_cells.txt new_nodes.txt new_edges.txt");
+  EXPECT_EQ(r.status, 0);
+  std::string expected = kEdgesGoodWritten;
+  for (const char* name : {"hyd.txt", "lim.txt"}) {
+    expected.replace(expected.find(std::string("mesh/") + name), 5, "");
+  }
+  EXPECT_EQ(dir.read("new_edges.txt"), expected);
+}
+
+TEST(GridwardenRun, AnExportPathMayReplaceAnInput) {
+  ScratchDir dir;
+  writeMesh(dir, kCellsOneCW, kEdgesOneCW);
+  const RunResult r = runGridwarden(dir, {"-nodisplay"},
+                                    "mesh/cells.txt mesh/nodes.txt mesh/edges.txt "
+                                    "mesh/cells.txt mesh/nodes.txt mesh/edges.txt");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("mesh/nodes.txt"), kNodesWritten);
+  EXPECT_EQ(dir.read("mesh/edges.txt"), kEdgesOneCWWritten);
+}
+
+TEST(GridwardenRun, AMissingAnswerIsAnEmptyPath) {
+  ScratchDir dir;
+  writeMesh(dir, kCellsGood, kEdgesGood);
+  const RunResult r = runGridwarden(dir, {},
+                                    "mesh/cells.txt mesh/nodes.txt mesh/edges.txt "
+                                    "new_cells.txt new_nodes.txt");
+  // The interfaces file cannot be created under an empty name; that is not reported.
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("New interfaces file created with correction in file: \n"
+                       "Gridwarden...end !\n"),
+            std::string::npos);
+  EXPECT_EQ(dir.read("new_cells.txt"), "4\n4 0 1 4 3 \n4 1 2 5 4 \n4 3 4 7 6 \n4 4 5 8 7 \n");
+}
+
+TEST(GridwardenRun, UnopenableInputsStopBeforeAnyFileIsWritten) {
+  struct Case {
+    const char* what;
+    const char* answers;
+    const char* err;
+  };
+  const Case cases[] = {
+      // The nodes file is opened first, whatever the order of the answers.
+      {"all three missing", "no/cells.txt no/nodes.txt no/edges.txt a.txt b.txt c.txt",
+       "Fatal error. Impossible to open file no/nodes.txt.\n"},
+      {"cells file missing", "no/cells.txt mesh/nodes.txt mesh/edges.txt a.txt b.txt c.txt",
+       "Fatal error. Impossible to open file no/cells.txt.\n"},
+      {"interfaces file missing", "mesh/cells.txt mesh/nodes.txt no/edges.txt a.txt b.txt c.txt",
+       "Fatal error. Impossible to open file no/edges.txt.\n"},
+      {"no answers at all", "", "Fatal error. Impossible to open file .\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    writeMesh(dir, kCellsGood, kEdgesGood);
+    const RunResult r = runGridwarden(dir, {}, c.answers);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, kDialogue);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+      EXPECT_FALSE(dir.exists(name)) << name;
+    }
+  }
+}
+
+TEST(GridwardenRun, MalformedInputsStopNamingTheFileAndTheRecordBeforeAnyFileIsWritten) {
+  struct Case {
+    const char* what;
+    const char* file; ///< under mesh/
+    const char* content;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"empty nodes file", "nodes.txt", "",
+       "Error: mesh/nodes.txt: the file is empty; its first token must be the number of "
+       "records.\n"},
+      {"first token not a count", "edges.txt", "twelve",
+       "Error: mesh/edges.txt: the first token \"twelve\" is not a number of records (a whole "
+       "number).\n"},
+      {"negative count", "cells.txt", "-4",
+       "Error: mesh/cells.txt: the number of records -4 is negative.\n"},
+      {"nodes file shorter than its count", "nodes.txt", "10\n0 0 0\n1 0 0\n",
+       "Error: mesh/nodes.txt, node 2: the file ends before the x coordinate; its count "
+       "announces 10 records\n"},
+      {"coordinate that does not read", "nodes.txt", "2\n0 0 0\n1 0,5 0\n",
+       "Error: mesh/nodes.txt, node 1: y coordinate \"0,5\" does not read as a number\n"},
+      {"negative node count of a cell", "cells.txt", "2\n4 0 1 4 3\n-4 1 2 5 4\n",
+       "Error: mesh/cells.txt, cell 1: the node count -4 is negative\n"},
+      {"node index out of range", "cells.txt", "4\n4 0 1 4 3\n4 1 2 5 4\n4 3 4 7 6\n4 4 5 8 57\n",
+       "Error: mesh/cells.txt, cell 3: node index 57 is out of range (0..12)\n"},
+      {"cells file shorter than its count", "cells.txt", "5\n4 0 1 4 3\n4 1 2 5 4\n4 3 4",
+       "Error: mesh/cells.txt, cell 2: the file ends before the node index; its count announces "
+       "5 records\n"},
+      {"first cell out of range", "edges.txt", "2\n0 1 1 4 -1\n4 -5 0 1 -5\n",
+       "Error: mesh/edges.txt, interface 1: first cell index 4 is out of range (0..3)\n"},
+      {"second cell out of range on an interior edge", "edges.txt", "1\n0 9 1 4 -1\n",
+       "Error: mesh/edges.txt, interface 0: second cell index 9 is out of range (0..3)\n"},
+      {"boundary value that does not read", "edges.txt", "1\n1 -3 2 5 -3 q\n",
+       "Error: mesh/edges.txt, interface 0: boundary value \"q\" does not read as a number\n"},
+      {"time-series name missing", "edges.txt", "1\n3 -33 8 7 -33\n",
+       "Error: mesh/edges.txt, interface 0: the file ends before the time-series file name; its "
+       "count announces 1 records\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    writeMesh(dir, kCellsGood, kEdgesGood);
+    dir.write(std::string("mesh/") + c.file, c.content);
+    const RunResult r = runGridwarden(dir, {});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, kDialogue);
+    for (const char* name : {"new_nodes.txt", "new_cells.txt", "new_edges.txt"}) {
+      EXPECT_FALSE(dir.exists(name)) << name;
+    }
+  }
+}
+
+} // namespace
