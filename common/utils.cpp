@@ -32,15 +32,17 @@ StopHook& stopHook() {
 void setStopHook(StopHook hook) { stopHook() = hook; }
 
 void stopRun(const std::string& message) {
-  // Only the first stopping thread proceeds; the lock is never released.
+  // Only the first stopping thread proceeds; the lock is never released, except when the hook
+  // throws and the stop unwinds.
   static std::mutex stopping;
-  stopping.lock();
+  std::unique_lock<std::mutex> lock(stopping);
   std::cout.flush();
   std::cerr << message;
   std::cerr.flush();
   if (stopHook() != nullptr) {
     stopHook()();
   }
+  lock.release();
   std::exit(-1);
 }
 

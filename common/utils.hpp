@@ -15,7 +15,9 @@ std::string getPath(const std::string& path);
 std::ifstream open_input_file(const std::string& path);
 
 /// Called by stopRun before the process exits: the program registers here what must happen
-/// on every stop (joining writer threads, closing the run log).
+/// on every stop (joining writer threads, closing the run log). A hook may also throw, to
+/// unwind the stop instead of ending the process (a driver that runs the readers many times in
+/// one process, such as a fuzz target, catches it); stopRun then leaves as that exception.
 using StopHook = void (*)();
 void setStopHook(StopHook hook);
 

@@ -1,1 +1,581 @@
-// placeholder
+#include "solver/Domain.hpp"
+
+#include "common/utils.hpp"
+#include "solver/Constants.hpp"
+#include "solver/Globals.hpp"
+#include "solver/Lattrix.hpp"
+#include "solver/ModelHelpers.hpp"
+#include "solver/PhysicalModel.hpp"
+#include "solver/SWE.hpp"
+#include "solver/SWE_Exner.hpp"
+#include "solver/outputs/CMonitorSection.hpp"
+#include "solver/outputs/CPicture.hpp"
+#include "solver/outputs/Gauge.hpp"
+#include "solver/reader.hpp"
+#include "solver/utils.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// What a failed read met: the end of the file, or the token that is not what was expected.
+std::string whatWasRead(std::istream& in) {
+  if (in.eof()) {
+    return "the file ends";
+  }
+  in.clear();
+  std::string token;
+  in >> token;
+  return "read \"" + token + "\"";
+}
+
+// Reads one token as a whole decimal integer ("12.0" and "3x" do not read as integers). On
+// failure `seen` tells what was met: the end of the file, or the token.
+bool readInteger(std::istream& in, int& value, std::string& seen) {
+  std::string token;
+  if (!(in >> token)) {
+    seen = "the file ends";
+    return false;
+  }
+  const char* first = token.data();
+  const char* last = first + token.size();
+  if (token.size() > 1 && token[0] == '+' && token[1] != '-') {
+    ++first;
+  }
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last) {
+    seen = "read \"" + token + "\"";
+    return false;
+  }
+  return true;
+}
+
+// The count that opens a mesh file.
+int readCount(std::istream& in, const std::string& fileName, const std::string& what) {
+  int count = 0;
+  std::string seen;
+  if (!readInteger(in, count, seen)) {
+    utils::stopRun("Error: " + fileName + ": expected the number of " + what + " first, " + seen +
+                   "\n");
+  }
+  if (count < 0) {
+    utils::stopRun("Error: " + fileName + ": the number of " + what + " is " +
+                   std::to_string(count) + "; a count cannot be negative\n");
+  }
+  return count;
+}
+
+std::string recordPrefix(const std::string& fileName, int record) {
+  return "Error: " + fileName + ", record " + std::to_string(record) + ": ";
+}
+
+std::string range(int count) { return "(0.." + std::to_string(count - 1) + ")"; }
+
+} // namespace
+
+Domain::Domain(std::string dataFileName) {
+  std::ofstream& log = Globals::spyFile;
+
+  utils::Reader validator(dataFileName);
+  if (!validator.CheckDataFileValidity()) {
+    log << "Execution of code has been stopped"
+        << "\n " << std::endl;
+    utils::stopRun("");
+  }
+  {
+    std::ifstream stream(dataFileName);
+    if (stream.fail()) {
+      utils::stopRun("Impossible to open the file <" + dataFileName + "> as input.\n");
+    }
+    try {
+      read_data_file_JSON(stream);
+    } catch (const nlohmann::json::exception& e) {
+      // Only when the file changed since it was checked.
+      utils::stopRun("Error: the data file " + dataFileName +
+                     " changed while it was read: " + e.what() + "\n");
+    }
+    stream.close();
+  }
+
+  log << "Name of the simulation:\n";
+  utils::WriteAndDisplay(log, simulationName);
+  utils::WriteAndDisplay(log, "\n");
+
+  utils::printDelimitator(log);
+  log << "Generic parameters of the run: \n";
+  log << "  Start time: " << startTime << " s\t"
+      << "\n";
+  log << "  End time: " << endTime << " s\t"
+      << "\n";
+  log << "  Courant-Friedrichs-Lewy (CFL) number: " << cflNumber << "\n";
+
+  utils::printDelimitator(log);
+  log << "Parameters of the computational method: \n";
+  if (modelCode == "Tarnwick") {
+    log << "  Shallow-water equations - hydrodynamic\n";
+    physicalModel = new SWE();
+  } else if (modelCode == "Brennock") {
+    log << "  Shallow-water/Exner equations - with sediments\n";
+    physicalModel = new SWE_Exner();
+  } else {
+    utils::WriteAndDisplay(log, "\n    Physical model code " + modelCode +
+                                    " does not exist!\n    Fall-back to SWE.\n");
+    physicalModel = new SWE();
+  }
+
+  utils::printDelimitator(log);
+  log << "Reading of input files to set-up the model geometry:\n";
+  log << "  Reading nodes in: " << nodesFile << "\n";
+  readNodes(nodesFile);
+  log << "    Number of nodes created: " << physicalModel->nNodes << std::endl;
+  log << "  Reading cells in: " << cellsFile << "\n";
+  readCellsGeometry(cellsFile);
+  log << "   Number of cells created: " << physicalModel->nCells << std::endl;
+
+  const int nCells = physicalModel->nCells;
+  envelopeBuffer = new double[static_cast<std::size_t>(nCells)];
+  int pictureColumns = 0;
+  if (modelCode == "Tarnwick") {
+    pictureColumns = 3;
+  } else if (modelCode == "Brennock") {
+    pictureColumns = 7;
+  } else {
+    utils::stopRun("Physical model not recognized\n");
+  }
+  physicalModel->pictureBuffer = new double*[static_cast<std::size_t>(nCells)];
+  for (int i = 0; i < nCells; ++i) {
+    physicalModel->pictureBuffer[i] = new double[static_cast<std::size_t>(pictureColumns)];
+  }
+
+  log << "  Reading interfaces in: " << interfacesFile << "\n";
+  if (readInterfaces(interfacesFile) != 0) {
+    log << "    Cell file should be read again because it has changed. \n";
+    log << "    Relaunch the simulation\n" << std::endl;
+    std::cout << "Cell file has changed: relaunch the simulation" << std::endl;
+    utils::stopRun("");
+  }
+  log << "   Number of interfaces created: " << physicalModel->nInterfaces << std::endl;
+
+  utils::printDelimitator(log);
+  log << "Setting initial conditions and model parameters\n";
+  if (hasFriction) {
+    std::ifstream in = OpenFile(frictionFile);
+    physicalModel->inputName = frictionFile;
+    physicalModel->setFriction(in);
+    in.close();
+    log << "  Friction parameters set from: " << frictionFile << std::endl;
+  }
+  if (hasFixedBedLevel) {
+    std::ifstream in = OpenFile(fixedBedLevelFile);
+    physicalModel->inputName = fixedBedLevelFile;
+    physicalModel->setFixedBedLevel(in);
+    in.close();
+    log << "  Fixed bed level set from: " << fixedBedLevelFile << std::endl;
+  }
+  {
+    std::ifstream in = OpenFile(initialConditionsFile);
+    physicalModel->inputName = initialConditionsFile;
+    physicalModel->setHydrodynamicConditions(in);
+    in.close();
+    log << "  Hydrodynamic initial conditions read from: " << initialConditionsFile << std::endl;
+  }
+  if (modelCode == "Brennock") {
+    log << "Sediment transport parameters: \n";
+    log << "  Sediments mean grain diameter: " << Globals_Sed::g_d50 << " s\t"
+        << "\n";
+    log << "  Sediments density: " << Globals_Sed::g_sedimentsDensity << " s\t"
+        << "\n";
+    log << "  Sediments friction coefficient: " << Globals_Sed::g_sedimentsManning << " s\t"
+        << "\n";
+    log << "  Sediments porosity: " << Globals_Sed::g_sedimentsPorosity << std::endl;
+    if (hasSedimentsLevel) {
+      std::ifstream in = OpenFile(sedimentLevelFile);
+      physicalModel->inputName = sedimentLevelFile;
+      physicalModel->setSedimentsLevel(in);
+      in.close();
+      log << "  Sediment level set from: " << sedimentLevelFile << std::endl;
+    }
+  }
+
+  utils::printDelimitator(log);
+  log << "Output parameters:\n";
+  nextEnvelopeTime = startTime;
+  log << "  Maximum values will be recorded every: " << envelopeInterval << " s"
+      << "\n";
+  log << "  Gauges: ";
+  if (hasGauges) {
+    log << "positions read in " << gaugePositionsFile << "\n";
+    gaugeOutput = new Gauge(gaugePositionsFile, this, startTime);
+  } else {
+    log << "No gauges\n";
+  }
+  log << "  Pictures of the hydraulic state: ";
+  if (hasPictures) {
+    log << "times read in " << pictureTimesFile << "\n";
+    pictureOutput = new CPicture(pictureTimesFile);
+  } else {
+    log << "No pictures"
+        << "\n";
+  }
+  log << "  Section where to measure the discharge: ";
+  if (hasSections) {
+    log << "sections read in " << sectionsFile << "\n";
+    sectionOutput = new CMonitorSection(sectionsFile, physicalModel->interfaces,
+                                        physicalModel->nInterfaces, startTime);
+  } else {
+    log << "No section to monitor\n";
+  }
+
+  utils::printDelimitator(log);
+  log << "Other parameters:\n";
+  physicalModel->findH0();
+  physicalModel->calculateCharLengthMin();
+  log << "  Largest initial water depth (h0): " << physicalModel->h0 << "\n";
+  log << "  Minimal characteristic length in a cell (min dx): " << physicalModel->charLengthMin
+      << "\n";
+  log << "  ZERO depth: " << Constants::ZERO_DEPTH << "\n";
+  utils::printDelimitator(log);
+}
+
+Domain::~Domain() {
+  delete physicalModel;
+  if (hasPictures) {
+    delete pictureOutput;
+  }
+  if (hasGauges) {
+    delete gaugeOutput;
+  }
+  if (hasSections) {
+    delete sectionOutput;
+  }
+  delete[] envelopeBuffer;
+}
+
+void Domain::read_data_file_JSON(std::ifstream& stream) {
+  nlohmann::json root;
+  stream >> root;
+
+  simulationName = root.at("name").get<std::string>();
+  startTime = root.at("t0").get<double>();
+  endTime = root.at("tend").get<double>();
+  cflNumber = root.at("CFL").get<double>();
+
+  const nlohmann::json& mesh = root.at("mesh");
+  nodesFile = mesh.at("nodes").get<std::string>();
+  cellsFile = mesh.at("cells").get<std::string>();
+  interfacesFile = mesh.at("edges").get<std::string>();
+
+  const nlohmann::json& model = root.at("model");
+  modelCode = model.at("name").get<std::string>();
+  const std::string scheme = model.at("flux scheme").get<std::string>();
+  if (scheme == "LHLLC") {
+    fluxScheme = 1;
+  } else if (scheme == "Roe") {
+    fluxScheme = 2;
+  }
+
+  const nlohmann::json& conditions = model.at("conditions");
+  initialConditionsFile = conditions.at("initial conditions").get<std::string>();
+  if (conditions.contains("fixed bed level file")) {
+    hasFixedBedLevel = true;
+    fixedBedLevelFile = conditions.at("fixed bed level file").get<std::string>();
+  }
+  if (conditions.contains("friction")) {
+    hasFriction = true;
+    frictionFile = conditions.at("friction").get<std::string>();
+  }
+  if (modelCode == "Brennock" && conditions.contains("initial sediments level")) {
+    hasSedimentsLevel = true;
+    sedimentLevelFile = conditions.at("initial sediments level").get<std::string>();
+  }
+  if (modelCode == "Brennock") {
+    const nlohmann::json& parameters = model.at("parameters");
+    Globals_Sed::g_d50 = parameters.at("sediments mean grain diameter").get<double>();
+    Globals_Sed::g_sedimentsDensity = parameters.at("sediments density").get<double>();
+    Globals_Sed::g_sedimentsManning = parameters.at("sediments friction coefficient").get<double>();
+    Globals_Sed::g_sedimentsPorosity = parameters.at("sediments porosity").get<double>();
+  }
+
+  const nlohmann::json& output = root.at("output");
+  Globals::g_outputPath = output.at("folder").get<std::string>();
+  envelopeInterval = output.at("time step enveloppe of results").get<double>();
+  if (output.contains("snapshots of flow")) {
+    hasPictures = true;
+    pictureTimesFile = output.at("snapshots of flow").get<std::string>();
+  }
+  if (output.contains("gauges")) {
+    hasGauges = true;
+    gaugePositionsFile = output.at("gauges").get<std::string>();
+  }
+  if (output.contains("discharges")) {
+    hasSections = true;
+    sectionsFile = output.at("discharges").get<std::string>();
+  }
+}
+
+std::ifstream Domain::OpenFile(std::string path) {
+  Globals::spyFile << "   Opening File " << path << std::endl;
+  std::ifstream in(path);
+  if (in.fail()) {
+    utils::stopRun("   The file " + path + " couldn't be opened!\n");
+  }
+  return in;
+}
+
+void Domain::readNodes(std::string path) {
+  std::ifstream in = OpenFile(path);
+  const int count = readCount(in, path, "nodes");
+  physicalModel->nNodes = count;
+  physicalModel->nodes = new MeshNode[static_cast<std::size_t>(count)];
+  for (int i = 0; i < count; ++i) {
+    if (!(in >> physicalModel->nodes[i])) {
+      utils::stopRun("Error: " + path + ", node " + std::to_string(i) +
+                     ": expected three coordinates x y z, " + whatWasRead(in) +
+                     " (nodes are counted from 0)\n");
+    }
+  }
+  in.close();
+}
+
+void Domain::readCellsGeometry(std::string path) {
+  std::ifstream in = OpenFile(path);
+  const int count = readCount(in, path, "cells");
+  physicalModel->nCells = count;
+  physicalModel->cells = new ComputationalCell*[static_cast<std::size_t>(count)]();
+  physicalModel->inputName = path;
+  physicalModel->buildCells(in);
+  in.close();
+}
+
+int Domain::readInterfaces(std::string path) {
+  std::ifstream in(path);
+  if (in.fail()) {
+    std::cout << "  No file " << path << " available for input.\n";
+    std::cout << "  Do you want to create it? [y/n] ";
+    std::string answer;
+    std::cin >> answer;
+    if (answer == "n") {
+      utils::stopRun("Cannot read " + path + " for input.\n");
+    }
+    std::cout << "Launching Lattrix...\n";
+    const int changed = lattrix(path);
+    std::cout << "Lattrix correctly executed!\n";
+    if (changed != 0) {
+      return 1;
+    }
+    in.clear();
+    in.open(path);
+    if (in.fail()) {
+      utils::stopRun("Error: the interfaces file " + path +
+                     " cannot be opened, also after it was built\n");
+    }
+  }
+
+  const int count = readCount(in, path, "interface records");
+  const int nCells = physicalModel->nCells;
+  const int nNodes = physicalModel->nNodes;
+  physicalModel->nInterfaces = count;
+  physicalModel->interfaces = new GenericInterface*[static_cast<std::size_t>(count)]();
+  physicalModel->inputName = path;
+  int roeRecords = 0;
+  for (int k = 0; k < count; ++k) {
+    int left = 0;
+    int rightOrCode = 0;
+    int node1 = 0;
+    int node2 = 0;
+    int code = 0;
+    std::string seen;
+    if (!readInteger(in, left, seen) || !readInteger(in, rightOrCode, seen) ||
+        !readInteger(in, node1, seen) || !readInteger(in, node2, seen) ||
+        !readInteger(in, code, seen)) {
+      utils::stopRun(recordPrefix(path, k) +
+                     "expected five integers (first cell, second cell or boundary code, first "
+                     "node, second node, code), " +
+                     seen + " (records are counted from 0)\n");
+    }
+    if (left < 0 || left >= nCells) {
+      utils::stopRun(recordPrefix(path, k) + "first cell " + std::to_string(left) +
+                     " is out of range " + range(nCells) + " (records are counted from 0)\n");
+    }
+    if (rightOrCode >= nCells) {
+      utils::stopRun(recordPrefix(path, k) + "second cell " + std::to_string(rightOrCode) +
+                     " is out of range " + range(nCells) + " (records are counted from 0)\n");
+    }
+    for (int node : {node1, node2}) {
+      if (node < 0 || node >= nNodes) {
+        utils::stopRun(recordPrefix(path, k) + "node index " + std::to_string(node) +
+                       " is out of range " + range(nNodes) + " (records are counted from 0)\n");
+      }
+    }
+    const bool interiorFlux = code == 1 || (code == -1 && fluxScheme == 1);
+    if (interiorFlux && rightOrCode < 0) {
+      utils::stopRun(recordPrefix(path, k) + "an interior flux (code " + std::to_string(code) +
+                     ") needs a second cell " + range(nCells) + ", not " +
+                     std::to_string(rightOrCode) + ": the edge from node " + std::to_string(node1) +
+                     " to node " + std::to_string(node2) +
+                     " is on the boundary of the mesh and needs a boundary condition (records "
+                     "are counted from 0)\n");
+    }
+    if (code == 2 || (code == -1 && fluxScheme == 2)) {
+      ++roeRecords;
+    }
+    physicalModel->buildInterface(fluxScheme, k, left, rightOrCode, physicalModel->nodes[node1],
+                                  physicalModel->nodes[node2], code, in);
+  }
+  in.close();
+
+  if (modelCode == "Tarnwick" && (fluxScheme == 2 || roeRecords > 0)) {
+    std::string lost;
+    if (roeRecords == 1) {
+      lost = ", so 1 interior record has no flux";
+    } else if (roeRecords > 1) {
+      lost = ", so " + std::to_string(roeRecords) + " interior records have no flux";
+    }
+    utils::stopRun("Error: " + path +
+                   ": the flux scheme Roe (scheme 2) is not available in the shallow-water "
+                   "model" +
+                   lost +
+                   "; choose \"LHLLC\" as flux scheme in the data file (or code 1 in the "
+                   "interfaces file)\n");
+  }
+  return 0;
+}
+
+void Domain::Update() {
+  int pass = 0;
+  Globals::t = startTime;
+  printTime(Globals::t, 8, 3);
+  Globals::dt = physicalModel->dtMin() * cflNumber;
+
+  while (endTime > Globals::t) {
+    if (hasGauges && gaugeOutput->CheckTime(Globals::t)) {
+      gaugeOutput->WriteMeasure();
+    }
+    if (hasPictures && pictureOutput->CheckTime(Globals::t, timeTolerance)) {
+      pictureOutput->WriteMeasure(physicalModel);
+    }
+    if (hasSections && sectionOutput->CheckTime(Globals::t)) {
+      sectionOutput->WriteMeasure();
+    }
+    if (Globals::t > nextEnvelopeTime) {
+      if (Thread::state_Umax.load() >= 0 && Thread::Umax.joinable()) {
+        Thread::Umax.join();
+      }
+      nextEnvelopeTime = nextEnvelopeTime + envelopeInterval;
+      Thread::state_Umax.store(1);
+      Mutex::Umax.acquire();
+      Thread::Umax = std::thread(&Domain::Write_Umax, this);
+    }
+
+    ++pass;
+    if (pass > 10) {
+      pass = 0;
+      eraseTime(8);
+      printTime(Globals::t, 8, 3);
+    }
+
+    if (Globals::dt <= timeTolerance) {
+      Globals::spyFile << "Simulation stopped at t = " << Globals::t << " s\n";
+      Globals::spyFile << "Too small dt! dt = " << Globals::dt << " s\n";
+      utils::stopRun("dt too small!\n");
+    }
+
+    // The cells advance by the current step; the time follows them by that same step.
+    const double step = Globals::dt;
+    const double stable = physicalModel->computeFlowStep();
+    Globals::t = Globals::t + step;
+    Globals::dt = stable * cflNumber;
+  }
+
+  std::pair<std::atomic<int>*, std::thread*> writers[] = {
+      {&Thread::state_gauge, &Thread::gauge},
+      {&Thread::state_picture, &Thread::picture},
+      {&Thread::state_monitorSection, &Thread::monitorSection},
+      {&Thread::state_Umax, &Thread::Umax},
+      {&Thread::state_conservation, &Thread::conservation},
+  };
+  for (auto& [state, writer] : writers) {
+    if (state->load() >= 0 && writer->joinable()) {
+      writer->join();
+    }
+  }
+  eraseTime(8);
+}
+
+void Domain::printTime(double seconds, int width, int precision) {
+  std::cout << std::setw(width) << std::fixed << std::setprecision(precision) << seconds
+            << std::flush;
+}
+
+void Domain::eraseTime(int /*width*/) { std::cout << "\r"; }
+
+ComputationalCell* Domain::CellWithPoint(double x, double y, double /*z*/) {
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    return nullptr;
+  }
+  for (int i = 0; i < physicalModel->nCells; ++i) {
+    ComputationalCell* cell = physicalModel->cells[i];
+    const int n = cell->nNodes;
+    const MeshNode& centre = cell->center;
+    for (int j = 0; j < n; ++j) {
+      const MeshNode& node = *cell->nodes[j];
+      const MeshNode& next = *cell->nodes[j + 1 < n ? j + 1 : 0];
+      // A flat triangle (centre on the line of the edge) holds no point.
+      if ((node.x - centre.x) * (next.y - centre.y) == (next.x - centre.x) * (node.y - centre.y)) {
+        continue;
+      }
+      const double ax = centre.x - x;
+      const double ay = centre.y - y;
+      const double bx = node.x - x;
+      const double by = node.y - y;
+      const double dx = next.x - x;
+      const double dy = next.y - y;
+      // Side by side of the point: each pair of products compares as in a cross product, and
+      // a side shared by two triangles compares the same two products the other way round, so
+      // a point on it is never lost to rounding by both.
+      const double l1 = ax * by;
+      const double r1 = bx * ay;
+      const double l2 = bx * dy;
+      const double r2 = dx * by;
+      const double l3 = dx * ay;
+      const double r3 = ax * dy;
+      const bool left = l1 > r1 || l2 > r2 || l3 > r3;
+      const bool right = l1 < r1 || l2 < r2 || l3 < r3;
+      if (!(left && right)) {
+        return cell;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void Domain::Write_Umax() {
+  const int nCells = physicalModel->nCells;
+  for (int i = 0; i < nCells; ++i) {
+    envelopeBuffer[i] = physicalModel->cells[i]->maxRecord.h;
+  }
+  Mutex::Umax.release();
+
+  const std::string name = Globals::g_outputPath + "enveloppe.txt";
+  std::ofstream out(name, std::ios::out | std::ios::trunc);
+  if (out.is_open()) {
+    for (int i = 0; i < nCells; ++i) {
+      ModelHelpers::writePictureCoordinates(out, physicalModel->cells[i]->center, true);
+      out << envelopeBuffer[i] << "\n";
+    }
+    out.close();
+  }
+  // Envelope writers run one after the other (each launch joins the previous one).
+  if (out.fail() && !envelopeFailureReported) {
+    envelopeFailureReported = true;
+    std::cerr << "Error: cannot write envelope file " << name << std::endl;
+    ModelHelpers::outputWriteFailed().store(true);
+  }
+  Thread::state_Umax.store(0);
+}

@@ -1,1 +1,484 @@
-// placeholder
+#include "solver/Lattrix.hpp"
+
+#include "common/utils.hpp"
+#include "solver/utils.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <unordered_map>
+#include <utility>
+
+std::vector<Cell> myCells;
+std::vector<std::array<double, 3>> myNodes;
+std::vector<InterfaceRecord> myInterfaces;
+
+namespace {
+
+// What a failed read met: the end of the file, or the token that is not what was expected.
+std::string whatWasRead(std::istream& in) {
+  if (in.eof()) {
+    return "the file ends";
+  }
+  in.clear();
+  std::string token;
+  in >> token;
+  return "read \"" + token + "\"";
+}
+
+std::ifstream openInput(const std::string& path) {
+  std::ifstream in(path);
+  if (in.fail()) {
+    utils::stopRun("cannot open file " + path + " for input\n");
+  }
+  return in;
+}
+
+// Reads one token as a whole decimal integer ("12.0" and "3x" do not read as integers). On
+// failure `seen` tells what was met: the end of the file, or the token.
+bool readInteger(std::istream& in, int& value, std::string& seen) {
+  std::string token;
+  if (!(in >> token)) {
+    seen = "the file ends";
+    return false;
+  }
+  const char* first = token.data();
+  const char* last = first + token.size();
+  if (token.size() > 1 && token[0] == '+' && token[1] != '-') {
+    ++first;
+  }
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last) {
+    seen = "read \"" + token + "\"";
+    return false;
+  }
+  return true;
+}
+
+// The count that opens a counted file.
+int readCount(std::istream& in, const std::string& fileName, const std::string& what) {
+  int count = 0;
+  std::string seen;
+  if (!readInteger(in, count, seen)) {
+    utils::stopRun("Error: " + fileName + ": expected the number of " + what + " first, " + seen +
+                   "\n");
+  }
+  if (count < 0) {
+    utils::stopRun("Error: " + fileName + ": the number of " + what + " is " +
+                   std::to_string(count) + "; a count cannot be negative\n");
+  }
+  return count;
+}
+
+std::string recordPrefix(const std::string& fileName, const std::string& kind, int index) {
+  return "Error: " + fileName + ", " + kind + " " + std::to_string(index) + ": ";
+}
+
+void readCells(const std::string& fileName) {
+  std::ifstream in = openInput(fileName);
+  const int count = readCount(in, fileName, "cells");
+  myCells.assign(static_cast<std::size_t>(count), Cell());
+  for (int c = 0; c < count; ++c) {
+    Cell& cell = myCells[static_cast<std::size_t>(c)];
+    std::string seen;
+    if (!readInteger(in, cell.nodeCount, seen)) {
+      utils::stopRun(recordPrefix(fileName, "cell", c) + "expected the node count of the cell, " +
+                     seen + " (cells are counted from 0)\n");
+    }
+    if (cell.nodeCount < 3) {
+      utils::stopRun(recordPrefix(fileName, "cell", c) + "node count " +
+                     std::to_string(cell.nodeCount) +
+                     ": a cell needs at least 3 nodes (cells are counted from 0)\n");
+    }
+    cell.nodeIds.resize(static_cast<std::size_t>(cell.nodeCount));
+    cell.edgeDone.assign(static_cast<std::size_t>(cell.nodeCount), 0);
+    for (int& id : cell.nodeIds) {
+      if (!readInteger(in, id, seen)) {
+        utils::stopRun(recordPrefix(fileName, "cell", c) + "expected a node index, " + seen +
+                       " (cells are counted from 0)\n");
+      }
+    }
+  }
+}
+
+void readNodes(const std::string& fileName) {
+  std::ifstream in = openInput(fileName);
+  const int count = readCount(in, fileName, "nodes");
+  myNodes.assign(static_cast<std::size_t>(count), {0.0, 0.0, 0.0});
+  for (int i = 0; i < count; ++i) {
+    auto& node = myNodes[static_cast<std::size_t>(i)];
+    if (!(in >> node[0] >> node[1] >> node[2])) {
+      utils::stopRun(recordPrefix(fileName, "node", i) + "expected three coordinates x y z, " +
+                     whatWasRead(in) + " (nodes are counted from 0)\n");
+    }
+  }
+}
+
+// Every node index of the cells must name a node of the nodes file.
+void checkNodeIndices(const std::string& cellsName, const std::string& nodesName) {
+  const int nodeCount = static_cast<int>(myNodes.size());
+  for (std::size_t c = 0; c < myCells.size(); ++c) {
+    for (int id : myCells[c].nodeIds) {
+      if (id < 0 || id >= nodeCount) {
+        utils::stopRun(recordPrefix(cellsName, "cell", static_cast<int>(c)) + "node index " +
+                       std::to_string(id) + " is out of range (0.." +
+                       std::to_string(nodeCount - 1) + ", the nodes of " + nodesName +
+                       "; cells are counted from 0)\n");
+      }
+    }
+  }
+}
+
+struct BoundaryCondition {
+  double a = 0.0;
+  double b = 0.0;
+  int code = -1;
+  double value = 0.0;
+  std::string file;
+};
+
+std::vector<BoundaryCondition> readBoundaryConditions(const std::string& fileName) {
+  std::ifstream in = openInput(fileName);
+  const int count = readCount(in, fileName, "boundary conditions");
+  const bool hasDirectory = fileName.find_first_of("/\\") != std::string::npos;
+  const std::string prefix = hasDirectory ? utils::getPath(fileName) + "/" : "";
+  std::vector<BoundaryCondition> conditions(static_cast<std::size_t>(count));
+  for (int p = 0; p < count; ++p) {
+    BoundaryCondition& bc = conditions[static_cast<std::size_t>(p)];
+    std::string seen;
+    if (!(in >> bc.a >> bc.b)) {
+      utils::stopRun(recordPrefix(fileName, "record", p) +
+                     "expected two node indices and a boundary code, " + whatWasRead(in) +
+                     " (records are counted from 0)\n");
+    }
+    if (!readInteger(in, bc.code, seen)) {
+      utils::stopRun(recordPrefix(fileName, "record", p) +
+                     "expected two node indices and a boundary code, " + seen +
+                     " (records are counted from 0)\n");
+    }
+    std::cout << bc.a << "\t" << bc.b << "\t" << bc.code << std::endl;
+    if (bc.code >= 0) {
+      utils::stopRun(recordPrefix(fileName, "record", p) + "code " + std::to_string(bc.code) +
+                     " is not a boundary code (-1 for none, -2, -3, -4, -5, -33, -44; records "
+                     "are counted from 0)\n");
+    }
+    if (bc.code == -33 || bc.code == -44) {
+      std::string word;
+      if (!(in >> word)) {
+        utils::stopRun(recordPrefix(fileName, "record", p) +
+                       "expected a time-series file name after code " + std::to_string(bc.code) +
+                       ", the file ends (records are counted from 0)\n");
+      }
+      bc.file = prefix + word;
+    } else if (bc.code == -3 || bc.code == -4) {
+      if (!(in >> bc.value)) {
+        utils::stopRun(recordPrefix(fileName, "record", p) + "expected a number after code " +
+                       std::to_string(bc.code) + ", " + whatWasRead(in) +
+                       " (records are counted from 0)\n");
+      }
+    }
+  }
+  return conditions;
+}
+
+// Reverses the cell when one of its fan triangles about the centroid is clockwise.
+bool orientCell(Cell& cell) {
+  const int n = cell.nodeCount;
+  double xc = myNodes[static_cast<std::size_t>(cell.nodeIds[0])][0];
+  double yc = myNodes[static_cast<std::size_t>(cell.nodeIds[0])][1];
+  for (int i = 1; i < n; ++i) {
+    xc += myNodes[static_cast<std::size_t>(cell.nodeIds[static_cast<std::size_t>(i)])][0];
+    yc += myNodes[static_cast<std::size_t>(cell.nodeIds[static_cast<std::size_t>(i)])][1];
+  }
+  xc /= n;
+  yc /= n;
+  for (int k = 0; k < n; ++k) {
+    const auto& p1 = myNodes[static_cast<std::size_t>(cell.nodeIds[static_cast<std::size_t>(k)])];
+    const auto& p2 =
+        myNodes[static_cast<std::size_t>(cell.nodeIds[static_cast<std::size_t>(cell.NextNode(k))])];
+    const double x1 = p1[0];
+    const double y1 = p1[1];
+    const double x2 = p2[0];
+    const double y2 = p2[1];
+    // Doubled signed area of (centroid, P1, P2).
+    double area = x2 * yc + x1 * y2;
+    area = y1 * xc + area;
+    area = area - x2 * y1;
+    area = area - x1 * yc;
+    area = area - xc * y2;
+    if (area < 0.0) {
+      std::reverse(cell.nodeIds.begin(), cell.nodeIds.end());
+      return true;
+    }
+  }
+  return false;
+}
+
+std::uint64_t edgeKey(int from, int to) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(from)) << 32) |
+         static_cast<std::uint32_t>(to);
+}
+
+// Hash map from a directed edge (from, to) to the first (cell, position) recorded for it: open
+// addressing with linear probing in one flat table, so a mesh of millions of edges is indexed
+// without one allocation per edge.
+class EdgeIndex {
+public:
+  explicit EdgeIndex(std::size_t edgeCount) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * edgeCount) {
+      capacity *= 2;
+    }
+    slots.assign(capacity, Slot{});
+    mask = capacity - 1;
+  }
+
+  // Records (cell, position) for `key` unless the key already has an entry.
+  void insertFirst(std::uint64_t key, int cell, int position) {
+    std::size_t i = home(key);
+    while (slots[i].cell >= 0) {
+      if (slots[i].key == key) {
+        return;
+      }
+      i = (i + 1) & mask;
+    }
+    slots[i] = Slot{key, cell, position};
+  }
+
+  // The entry of `key`, or false when it has none.
+  bool find(std::uint64_t key, int& cell, int& position) const {
+    for (std::size_t i = home(key); slots[i].cell >= 0; i = (i + 1) & mask) {
+      if (slots[i].key == key) {
+        cell = slots[i].cell;
+        position = slots[i].position;
+        return true;
+      }
+    }
+    return false;
+  }
+
+private:
+  struct Slot {
+    std::uint64_t key = 0;
+    int cell = -1; ///< -1: empty slot
+    int position = -1;
+  };
+  std::vector<Slot> slots;
+  std::size_t mask = 0;
+
+  // Mixes the bits of the two node indices so that neighbouring edges spread over the table.
+  std::size_t home(std::uint64_t key) const {
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    key *= 0xc4ceb9fe1a85ec53ULL;
+    key ^= key >> 33;
+    return static_cast<std::size_t>(key) & mask;
+  }
+};
+
+// The node index a boundary condition names, when its number is exactly an integer.
+bool asNodeIndex(double v, int& id) {
+  if (!(v >= -2147483648.0 && v <= 2147483647.0) || std::floor(v) != v) {
+    return false;
+  }
+  id = static_cast<int>(v);
+  return true;
+}
+
+void attachBoundaryConditions(const std::vector<BoundaryCondition>& conditions) {
+  // Boundary records (no cell on the other side) by their unordered node pair, in record
+  // order; `next` is the first one that has not taken a condition yet.
+  struct Candidates {
+    std::vector<int> records;
+    std::size_t next = 0;
+  };
+  std::unordered_map<std::uint64_t, Candidates> open;
+  for (std::size_t r = 0; r < myInterfaces.size(); ++r) {
+    const InterfaceRecord& rec = myInterfaces[r];
+    if (rec.rightOrCode == -1) {
+      open[edgeKey(std::min(rec.node1, rec.node2), std::max(rec.node1, rec.node2))]
+          .records.push_back(static_cast<int>(r));
+    }
+  }
+  for (std::size_t p = 0; p < conditions.size(); ++p) {
+    const BoundaryCondition& bc = conditions[p];
+    std::cout << "\b\b\b\b\b\b\b\b" << p + 1;
+    int a = 0;
+    int b = 0;
+    if (bc.code == -1 || !asNodeIndex(bc.a, a) || !asNodeIndex(bc.b, b)) {
+      continue;
+    }
+    const auto found = open.find(edgeKey(std::min(a, b), std::max(a, b)));
+    if (found == open.end() || found->second.next == found->second.records.size()) {
+      continue;
+    }
+    InterfaceRecord& rec =
+        myInterfaces[static_cast<std::size_t>(found->second.records[found->second.next++])];
+    rec.rightOrCode = bc.code;
+    if (bc.code == -3 || bc.code == -4) {
+      rec.boundaryValue = bc.value;
+    } else if (bc.code == -33 || bc.code == -44) {
+      rec.boundaryFile = bc.file;
+    }
+  }
+}
+
+void writeInterfaces(const std::string& path) {
+  std::ofstream out(path);
+  out << myInterfaces.size() << std::endl;
+  for (const InterfaceRecord& rec : myInterfaces) {
+    // A record that took a condition holds its code (-2 or below); every other one has -1.
+    const int code = rec.rightOrCode <= -2 ? rec.rightOrCode : -1;
+    out << rec.left << "\t" << rec.rightOrCode << "\t" << rec.node1 << "\t" << rec.node2 << "\t"
+        << code;
+    if (code == -3 || code == -4) {
+      out << "\t" << rec.boundaryValue;
+    } else if (code == -33 || code == -44) {
+      out << "\t" << rec.boundaryFile;
+    }
+    out << "\n";
+  }
+  out.close();
+  std::cout << std::endl << "Wrote interfaces description in file: " << path << std::endl;
+}
+
+void rewriteCells(const std::string& cellsName, const std::string& interfacesPath) {
+  const std::string oldName =
+      utils::removeExtension(cellsName) + "_old." + utils::getExtension(cellsName);
+  if (!utils::renameOldFile(cellsName)) {
+    utils::stopRun("Error: the cells file " + cellsName + " cannot be renamed to " + oldName +
+                   ", so the corrected cells are not written and " + cellsName +
+                   " is left as it is; the interfaces file " + interfacesPath +
+                   " was built for the corrected cells and does not match it\n");
+  }
+  std::ofstream out(cellsName);
+  out << myCells.size() << std::endl;
+  for (const Cell& cell : myCells) {
+    out << cell.nodeCount << "\t";
+    for (int id : cell.nodeIds) {
+      out << id << "\t";
+    }
+    out << "\n";
+  }
+  out.close();
+  std::cout << "Cell file updated with swapped nodes description.\n";
+  std::cout << "Old cell file renamed as " << oldName << std::endl;
+}
+
+} // namespace
+
+int FindCell(int a, int b, int cellCount) {
+  for (int c = 0; c < cellCount; ++c) {
+    Cell& cell = myCells[static_cast<std::size_t>(c)];
+    for (int j = 0; j < cell.nodeCount; ++j) {
+      const int p = cell.PrevNode(j);
+      if (cell.nodeIds[static_cast<std::size_t>(j)] == a &&
+          cell.nodeIds[static_cast<std::size_t>(p)] == b) {
+        cell.edgeDone[static_cast<std::size_t>(p)] = 1;
+        return c;
+      }
+    }
+  }
+  return -1;
+}
+
+void BuildInterfaceRecords() {
+  // Directed edge (from, to) -> the first (cell, position of `from`) in FindCell's order:
+  // cells by index, and within a cell the position of `to` from 0 up.
+  std::size_t edgeCount = 0;
+  for (const Cell& cell : myCells) {
+    edgeCount += static_cast<std::size_t>(cell.nodeCount);
+  }
+  EdgeIndex edges(edgeCount);
+  const int cellCount = static_cast<int>(myCells.size());
+  for (int c = 0; c < cellCount; ++c) {
+    const Cell& cell = myCells[static_cast<std::size_t>(c)];
+    for (int j = 0; j < cell.nodeCount; ++j) {
+      const int p = cell.PrevNode(j);
+      edges.insertFirst(edgeKey(cell.nodeIds[static_cast<std::size_t>(p)],
+                                cell.nodeIds[static_cast<std::size_t>(j)]),
+                        c, p);
+    }
+  }
+
+  myInterfaces.clear();
+  myInterfaces.reserve(edgeCount);
+  int handled = 0;
+  for (int c = 0; c < cellCount; ++c) {
+    Cell& cell = myCells[static_cast<std::size_t>(c)];
+    for (int k = 0; k < cell.nodeCount; ++k) {
+      if (cell.edgeDone[static_cast<std::size_t>(k)] != 0) {
+        continue;
+      }
+      const int a = cell.nodeIds[static_cast<std::size_t>(k)];
+      const int b = cell.nodeIds[static_cast<std::size_t>(cell.NextNode(k))];
+      int other = -1;
+      int position = -1;
+      // The cell on the other side runs along the same edge from b to a.
+      if (edges.find(edgeKey(b, a), other, position)) {
+        myCells[static_cast<std::size_t>(other)].edgeDone[static_cast<std::size_t>(position)] = 1;
+      }
+      cell.edgeDone[static_cast<std::size_t>(k)] = 1;
+      InterfaceRecord rec;
+      rec.left = c;
+      rec.rightOrCode = other;
+      rec.node1 = a;
+      rec.node2 = b;
+      myInterfaces.push_back(std::move(rec));
+    }
+    if (++handled == 1000) {
+      handled = 0;
+      std::cout << "\b\b\b\b\b\b\b\b" << c + 1 << std::flush;
+    }
+  }
+}
+
+int lattrix(std::string path) {
+  int changed = 0;
+
+  std::cout << "file with description of cells? ";
+  std::string cellsName;
+  std::cin >> cellsName;
+  readCells(cellsName);
+  std::cout << "cells read - OK" << std::endl;
+
+  std::cout << "file with description of nodes? ";
+  std::string nodesName;
+  std::cin >> nodesName;
+  readNodes(nodesName);
+  std::cout << "nodes read - OK" << std::endl;
+  checkNodeIndices(cellsName, nodesName);
+
+  std::cout << "file describing boundary conditions? ";
+  std::string boundaryName;
+  std::cin >> boundaryName;
+  const std::vector<BoundaryCondition> conditions = readBoundaryConditions(boundaryName);
+  std::cout << "boundary conditions read - OK" << std::endl;
+
+  for (Cell& cell : myCells) {
+    if (orientCell(cell)) {
+      changed = 1;
+    }
+  }
+  std::cout << (changed != 0 ? "Orientation has changed for some cells"
+                             : "Cell orientation checked - OK")
+            << std::endl;
+
+  BuildInterfaceRecords();
+  std::cout << "\b\b\b\b\b\b\b\b" << std::endl
+            << "Total number of interfaces built: " << myInterfaces.size() << std::endl;
+  std::cout << std::endl
+            << "... Treatment of " << conditions.size() << " boundary conditions..." << std::endl;
+
+  attachBoundaryConditions(conditions);
+  writeInterfaces(path);
+
+  if (changed != 0) {
+    rewriteCells(cellsName, path);
+  }
+  return changed;
+}

@@ -1,1 +1,129 @@
-// placeholder
+#include "solver/SWE.hpp"
+
+#include "solver/CellSWE.hpp"
+#include "solver/Globals.hpp"
+#include "solver/ModelHelpers.hpp"
+#include "solver/interfaces/HydroBCDischarge.hpp"
+#include "solver/interfaces/HydroBCHydrograph.hpp"
+#include "solver/interfaces/HydroBCLimnigraph.hpp"
+#include "solver/interfaces/HydroBCTransmissive.hpp"
+#include "solver/interfaces/HydroBCWall.hpp"
+#include "solver/interfaces/HydroBCWaterLevel.hpp"
+#include "solver/interfaces/HydroFluxLHLLC.hpp"
+
+#include <cassert>
+#include <iostream>
+
+using ModelHelpers::BoundaryCode;
+using ModelHelpers::FluxScheme;
+
+void SWE::buildCells(std::ifstream& in) {
+  PhysicalModel::buildCells(in);
+  ModelHelpers::buildCellsOf<CellSWE>(*this, in);
+}
+
+void SWE::buildInterface(int fluxScheme, int index, int left, int rightOrCode, MeshNode& node1,
+                         MeshNode& node2, int code, std::ifstream& in) {
+  const int c = ModelHelpers::effectiveCode(fluxScheme, code);
+  switch (c) {
+  case static_cast<int>(FluxScheme::LHLLC):
+  case static_cast<int>(FluxScheme::Roe):
+  case static_cast<int>(BoundaryCode::Transmissive):
+  case static_cast<int>(BoundaryCode::Discharge):
+  case static_cast<int>(BoundaryCode::WaterLevel):
+  case static_cast<int>(BoundaryCode::Wall):
+  case static_cast<int>(BoundaryCode::Hydrograph):
+  case static_cast<int>(BoundaryCode::Limnigraph):
+    break;
+  default:
+    ModelHelpers::stopUndefinedCode(c);
+  }
+  ModelHelpers::checkEdgeLength(node1, node2, inputName, index);
+
+  ComputationalCell& cell = *cells[left];
+  GenericInterface* face = nullptr;
+  switch (c) {
+  case static_cast<int>(FluxScheme::LHLLC):
+    assert(rightOrCode >= 0 && rightOrCode < nCells);
+    face = new HydroFluxLHLLC(cell, *cells[rightOrCode], node1, node2);
+    break;
+  case static_cast<int>(FluxScheme::Roe):
+    std::cout << "should be Roe scheme" << std::endl;
+    break;
+  case static_cast<int>(BoundaryCode::Transmissive):
+    face = new HydroBCTransmissive(cell, node1, node2);
+    break;
+  case static_cast<int>(BoundaryCode::Discharge): {
+    const double Q = ModelHelpers::readRecordNumber(in, inputName, index, c);
+    face = new HydroBCDischarge(cell, node1, node2, Q);
+    break;
+  }
+  case static_cast<int>(BoundaryCode::WaterLevel): {
+    const double etaB = ModelHelpers::readRecordNumber(in, inputName, index, c);
+    face = new HydroBCWaterLevel(cell, node1, node2, etaB);
+    break;
+  }
+  case static_cast<int>(BoundaryCode::Wall):
+    face = new HydroBCWall(cell, node1, node2);
+    break;
+  case static_cast<int>(BoundaryCode::Hydrograph):
+    face = new HydroBCHydrograph(cell, node1, node2,
+                                 ModelHelpers::readRecordWord(in, inputName, index, c));
+    break;
+  case static_cast<int>(BoundaryCode::Limnigraph):
+    face = new HydroBCLimnigraph(cell, node1, node2,
+                                 ModelHelpers::readRecordWord(in, inputName, index, c));
+    break;
+  default:
+    break;
+  }
+  interfaces[index] = face;
+  ModelHelpers::registerInterface(*this, index, left, rightOrCode);
+}
+
+void SWE::computeFiniteVolumeBalance() {
+#pragma omp parallel
+  {
+#pragma omp for schedule(nonmonotonic : guided, 1) nowait
+    for (int j = 0; j < nCells; ++j) {
+      cells[j]->Update();
+    }
+  }
+}
+
+double SWE::computeFlowStep() {
+  computeFluxes();
+  ModelHelpers::handOffWriters({{&Thread::state_monitorSection, &Mutex::monitorSection},
+                                {&Thread::state_Umax, &Mutex::Umax},
+                                {&Thread::state_gauge, &Mutex::gauge},
+                                {&Thread::state_picture, &Mutex::picture}});
+  computeSourceTerms();
+  computeFiniteVolumeBalance();
+  return dtMin();
+}
+
+void SWE::printPicture(std::string fileName) {
+  for (int j = 0; j < nCells; ++j) {
+    const HydraulicVariableSWE& U = cells[j]->UVal();
+    pictureBuffer[j][0] = U.h;
+    pictureBuffer[j][1] = U.qx;
+    pictureBuffer[j][2] = U.qy;
+  }
+  // From here on only the copy and the fixed cell centres are read.
+  Mutex::picture.release();
+
+  std::ofstream out;
+  if (ModelHelpers::createPictureFile(out, fileName)) {
+    out << "x\ty\tzb\th\tqx\tqy\n";
+    for (int j = 0; j < nCells; ++j) {
+      ModelHelpers::writePictureCoordinates(out, cells[j]->center, true);
+      out << pictureBuffer[j][0] << "\t" << pictureBuffer[j][1] << "\t" << pictureBuffer[j][2]
+          << "\n";
+    }
+    out.close();
+    if (out.fail()) {
+      ModelHelpers::reportPictureWriteFailure(fileName);
+    }
+  }
+  Thread::state_picture = 0;
+}

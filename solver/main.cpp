@@ -1,11 +1,29 @@
 #include "common/InputParser.hpp"
+#include "solver/Domain.hpp"
+#include "solver/Globals.hpp"
+#include "solver/ModelHelpers.hpp"
 #include "solver/StartUp.hpp"
+#include "solver/utils.hpp"
+
+#include <ctime>
+#include <string>
 
 int main(int argc, char** argv) {
   InputParser parser(argc, argv);
   parseInputs(parser);
   openRunLog();
   writeBanner();
-  // The run set-up and the time loop are started here once the Domain exists.
-  return 0;
+
+  auto* domain = new Domain(dataFile);
+  const std::time_t started = std::time(nullptr);
+  domain->Update();
+  const std::time_t ended = std::time(nullptr);
+  utils::WriteAndDisplay(Globals::spyFile,
+                         "Total execution time: " + std::to_string(ended - started) + " sec. for " +
+                             std::to_string(static_cast<int>(Globals::t - domain->startTime)) +
+                             " sec. of simulation.\n");
+  Globals::spyFile.close();
+  delete domain;
+  // A picture or envelope file that could not be written makes the run a failure.
+  return ModelHelpers::outputWriteFailed().load() ? -1 : 0;
 }

@@ -1,1 +1,59 @@
-// placeholder
+#include "solver/interfaces/HydroBCWaterLevel.hpp"
+
+#include <cmath>
+
+HydroBCWaterLevel::HydroBCWaterLevel(ComputationalCell& cell, MeshNode& node1, MeshNode& node2,
+                                     double etaB_)
+    : etaB(etaB_) {
+  leftCell = &cell;
+  setEdge(node1, node2);
+}
+
+void HydroBCWaterLevel::Flux() {
+  hB = etaB - leftCell->zbr;
+  cB = c(hB);
+
+  hL = leftCell->UVal().h;
+  if (!(hL > Constants::ZERO_DEPTH)) {
+    Fh = hB * (-cB);
+    Fqn = 0.0;
+    Fqt = 0.0;
+    buildFluxVector(flux, Fh, Fqn, Fqt);
+    subtractFromLeft(flux);
+    return;
+  }
+  readLeftDischarges();
+  sigmaL = Sigma(qnL, hL);
+  muL = Mu(qnL, qtL, hL);
+  cL = c(hL);
+  FrL = Fr(qnL, hL);
+  vnL = qnL / hL;
+  vtL = qtL / hL;
+  FrB = Fr(qnL, hB);
+  X = cB > Constants::ZERO_DEPTH ? ((1.0 + hL / hB) * FrL) / (1.0 + cB / cL) : 0.0;
+
+  if (std::fabs(FrL) < 1.0 && std::fabs(FrB) < 1.0) {
+    // A: both states subcritical.
+    Fh = (hB - hL) * (cL * (FrL - 1.0)) + qnL;
+    Fqn = (hB - hL) * (((cL * cL) * (FrL - 1.0)) * (FrL - 1.0)) + sigmaL;
+    Fqt = vnL > 0.0 ? Fh * vtL : 0.0;
+  } else if (std::fabs(FrL) < 1.0) {
+    // B: the boundary state is supercritical.
+    Fh = qnL;
+    Fqn = ((1.0 - FrL) * (((vnL * vnL - cL * cL) * hL) * cL)) / (1.5 * vnL) + sigmaL;
+    Fqt = (Fh - qnL) * vtL + muL;
+  } else if (std::fabs(X) < 1.0) {
+    // C: the cell is supercritical, the estimate is not.
+    Fh = (hB - hL) * (cL * (X - 1.0)) + qnL;
+    Fqn = (hB - hL) * (((cL * cL) * (X - 1.0)) * (X - 1.0)) + sigmaL;
+    Fqt = (Fh - qnL) * vtL + muL;
+  } else {
+    // D: the cell's own flux.
+    Fh = qnL;
+    Fqn = sigmaL;
+    Fqt = muL;
+  }
+
+  buildFluxVector(flux, Fh, Fqn, Fqt);
+  subtractFromLeft(flux);
+}

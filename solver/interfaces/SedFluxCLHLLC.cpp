@@ -1,1 +1,153 @@
-// placeholder
+#include "solver/interfaces/SedFluxCLHLLC.hpp"
+
+#include "solver/Globals.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+SedFluxCLHLLC::SedFluxCLHLLC(ComputationalCell& left, ComputationalCell& right, MeshNode& node1,
+                             MeshNode& node2) {
+  leftCell = &left;
+  rightCell = &right;
+  setEdge(node1, node2);
+}
+
+SedFluxCLHLLC::~SedFluxCLHLLC() = default;
+
+void SedFluxCLHLLC::waveSpeeds(double h, double vn, double cc, double dqsdh, double p, double& S1,
+                               double& S2, double& S3) {
+  // The bed load (dqsdh <= 0) widens the gap between the two slower waves.
+  const double a = std::fabs(vn + cc);
+  if (a > 1e-4) {
+    lambda = std::sqrt((vn - cc) * (vn - cc) - ((h * 39.24) * dqsdh) / ((1.0 - p) * a));
+  } else {
+    lambda = std::fabs(vn - cc);
+  }
+  if (vn >= 0.0) {
+    S1 = 0.5 * ((vn - cc) - lambda);
+    S2 = 0.5 * ((vn - cc) + lambda);
+    S3 = cc + vn;
+  } else {
+    S1 = vn - cc;
+    S2 = 0.5 * ((cc + vn) - lambda);
+    S3 = 0.5 * ((vn + cc) + lambda);
+  }
+}
+
+void SedFluxCLHLLC::Flux() {
+  const double p = Globals_Sed::g_sedimentsPorosity;
+
+  // Every evaluation starts afresh: a dry side brings zeros, and no flux of an earlier
+  // evaluation is applied again.
+  qxL = qyL = qnL = qtL = vnL = vtL = cL = 0.0;
+  qsxL = qsyL = qsnL = 0.0;
+  S1L = S2L = S3L = 0.0;
+  qxR = qyR = qnR = qtR = vnR = vtR = cR = 0.0;
+  qsxR = qsyR = qsnR = 0.0;
+  S1R = S2R = S3R = 0.0;
+  Fh = FqnL = FqnR = Fqt = Fhs = 0.0;
+
+  leftU = &leftCell->UVal();
+  hL = leftU->h;
+  hsL = leftU->hs;
+  zbrL = leftCell->zbr;
+  etaL = leftCell->waterLevel;
+  const bool wetL = hL > Constants::ZERO_DEPTH;
+  if (wetL) {
+    qxL = leftU->qx;
+    qyL = leftU->qy;
+    qsxL = leftU->qsx;
+    qsyL = leftU->qsy;
+    qnL = qxL * normal.x + qyL * normal.y;
+    qtL = normal.x * qyL - normal.y * qxL;
+    qsnL = qsxL * normal.x + qsyL * normal.y;
+    vnL = qnL / hL;
+    vtL = qtL / hL;
+    cL = c(hL);
+    waveSpeeds(hL, vnL, cL, leftCell->dqsdh, p, S1L, S2L, S3L);
+  }
+
+  rightU = &rightCell->UVal();
+  hR = rightU->h;
+  hsR = rightU->hs;
+  zbrR = rightCell->zbr;
+  etaR = rightCell->waterLevel;
+  const bool wetR = hR > Constants::ZERO_DEPTH;
+  if (wetR) {
+    qxR = rightU->qx;
+    qyR = rightU->qy;
+    qsxR = rightU->qsx;
+    qsyR = rightU->qsy;
+    qnR = qxR * normal.x + qyR * normal.y;
+    qtR = normal.x * qyR - normal.y * qxR;
+    qsnR = qsxR * normal.x + qsyR * normal.y;
+    vnR = qnR / hR;
+    vtR = qtR / hR;
+    cR = c(hR);
+    waveSpeeds(hR, vnR, cR, rightCell->dqsdh, p, S1R, S2R, S3R);
+  }
+
+  sigmaL = Sigma(qnL, hL);
+  sigmaR = Sigma(qnR, hR);
+  dz = zbrR - zbrL;
+
+  if (!wetL && !wetR) {
+    return;
+  }
+
+  SL = std::min(std::min(S1L, S1R), 0.0);
+  SR = std::max(std::max(S3L, S3R), 0.0);
+
+  if (SR - SL > 0.0) {
+    // A dry cell whose fixed bed lies above the other cell's free surface exchanges nothing.
+    const bool dryBank = (!wetL && zbrL > etaR) || (!wetR && zbrR > etaL);
+
+    Fh = ((etaR - etaL) * (SL * SR) + (qnL * SR - SL * qnR)) / (SR - SL);
+    if (dryBank) {
+      Fh = 0.0;
+    }
+
+    const double Fq = ((qnR - qnL) * (SL * SR) + (sigmaL * SR - SL * sigmaR)) / (SR - SL);
+    FqnL = Fq;
+    FqnR = Fq;
+
+    // Hydrostatic thrust of the bed step on each side. Where a side's surface does not reach
+    // the other side's bed, the side's own depth stands for the step (+hL on the left, -hR on
+    // the right), so that the correction is continuous at the threshold and the same for
+    // either numbering of the two cells.
+    if (etaL >= zbrR) {
+      FqnL = FqnL - ((hR + hL) * (((SL * 0.5) * Constants::G) * dz)) / (SR - SL);
+    }
+    if (zbrR > etaL) {
+      FqnL = FqnL - ((hR + hL) * (((SL * 0.5) * Constants::G) * hL)) / (SR - SL);
+    }
+    if (etaR >= zbrL) {
+      FqnR = FqnR - ((hR + hL) * (((SR * 0.5) * Constants::G) * dz)) / (SR - SL);
+    }
+    if (zbrL > etaR) {
+      FqnR = FqnR - ((hR + hL) * (((SR * 0.5) * Constants::G) * (-hR))) / (SR - SL);
+    }
+
+    Fqt = Fh > 0.0 ? Fh * vtL : Fh * vtR;
+
+    // The sediment layer moves with the slower waves: the downstream bound becomes the middle
+    // wave of the coupled system.
+    if (0.5 * (vnL + vnR) > 0.0) {
+      SR = std::max(std::max(S2L, S2R), 0.0);
+    } else {
+      SL = std::min(std::min(S2L, S2R), 0.0);
+    }
+    if (std::fabs(SR - SL) > 0.0) {
+      if (dryBank) {
+        Fhs = 0.0;
+      } else {
+        Fhs = ((hsR - hsL) * (SL * SR) + (qsnL * SR - SL * qsnR)) / ((1.0 - p) * (SR - SL));
+      }
+    }
+  }
+
+  buildFluxVector(fluxL, Fh, FqnL, Fqt, Fhs);
+  buildFluxVector(fluxR, Fh, FqnR, Fqt, Fhs);
+  subtractFromLeft(fluxL);
+  addToRight(fluxR);
+}

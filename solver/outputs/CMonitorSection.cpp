@@ -1,1 +1,133 @@
-// placeholder
+#include "solver/outputs/CMonitorSection.hpp"
+
+#include "common/utils.hpp"
+#include "solver/Globals.hpp"
+#include "solver/ModelHelpers.hpp"
+
+#include <iostream>
+#include <thread>
+
+namespace {
+
+// What a failed read met: the end of the file, or the token that is not what was expected.
+std::string whatWasRead(std::istream& in) {
+  if (in.eof()) {
+    return "the file ends";
+  }
+  in.clear();
+  std::string token;
+  in >> token;
+  return "read \"" + token + "\"";
+}
+
+template <class T>
+T readToken(std::istream& in, const std::string& file, const std::string& record,
+            const std::string& what, const std::string& note = "") {
+  T value{};
+  if (!(in >> value)) {
+    utils::stopRun("Error: " + file + ", " + record + ": expected " + what + ", " +
+                   whatWasRead(in) + note + "\n");
+  }
+  return value;
+}
+
+const std::string kCounting = " (sections are counted from 0)";
+
+} // namespace
+
+CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** interfaces,
+                                 int nInterfaces, double t0) {
+  std::ifstream in(sectionsFile);
+  if (!in.is_open()) {
+    utils::stopRun("The file " + sectionsFile + " couldn't be opened!\n");
+  }
+
+  const std::string head = "header";
+  sectionCount = readToken<int>(in, sectionsFile, head, "the section count");
+  if (sectionCount < 0) {
+    utils::stopRun("Error: " + sectionsFile + ", header: the section count " +
+                   std::to_string(sectionCount) + " is negative\n");
+  }
+  measureInterval = readToken<double>(in, sectionsFile, head, "the measure interval");
+  resultsName = readToken<std::string>(in, sectionsFile, head, "the results file name");
+
+  sectionInterfaces.resize(static_cast<std::size_t>(sectionCount));
+  sectionSizes.assign(static_cast<std::size_t>(sectionCount), 0);
+  sectionDischarges.assign(static_cast<std::size_t>(sectionCount), 0.0);
+
+  for (int s = 0; s < sectionCount; ++s) {
+    const std::string record = "section " + std::to_string(s);
+    const int n = readToken<int>(in, sectionsFile, record, "the number of interfaces", kCounting);
+    if (n < 0) {
+      utils::stopRun("Error: " + sectionsFile + ", " + record + ": the number of interfaces " +
+                     std::to_string(n) + " is negative" + kCounting + "\n");
+    }
+    sectionSizes[static_cast<std::size_t>(s)] = n;
+    auto& list = sectionInterfaces[static_cast<std::size_t>(s)];
+    list.reserve(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      const int index = readToken<int>(in, sectionsFile, record, "an interface index", kCounting);
+      if (index < 0 || index >= nInterfaces) {
+        utils::stopRun("Error: " + sectionsFile + ", " + record + ": interface index " +
+                       std::to_string(index) + " is out of range (0.." +
+                       std::to_string(nInterfaces - 1) + ")" + kCounting + "\n");
+      }
+      if (interfaces[index] == nullptr) {
+        utils::stopRun("Error: " + sectionsFile + ", " + record + ": interface index " +
+                       std::to_string(index) +
+                       " has no interface (no flux was built for that edge)" + kCounting + "\n");
+      }
+      list.push_back(interfaces[index]);
+    }
+  }
+  nextMeasureTime = t0;
+  in.close();
+
+  resultsFile.open(resultsName, std::ios::out | std::ios::trunc);
+  if (!resultsFile.is_open()) {
+    utils::stopRun("Error: cannot create the section results file " + resultsName + " (named in " +
+                   sectionsFile + ")\n");
+  }
+}
+
+CMonitorSection::~CMonitorSection() { resultsFile.close(); }
+
+bool CMonitorSection::CheckTime(double t) const { return t >= nextMeasureTime; }
+
+void CMonitorSection::WriteMeasure() {
+  if (Thread::state_monitorSection.load() != -1 && Thread::monitorSection.joinable()) {
+    Thread::monitorSection.join();
+  }
+  Thread::state_monitorSection.store(1);
+  Mutex::monitorSection.acquire();
+  const double time = Globals::t;
+  nextMeasureTime += measureInterval;
+  Thread::monitorSection = std::thread(&CMonitorSection::WriteOutputThread, this, time);
+}
+
+void CMonitorSection::WriteOutputThread(double time) {
+  for (int s = 0; s < sectionCount; ++s) {
+    double Q = 0.0;
+    for (GenericInterface* face : sectionInterfaces[static_cast<std::size_t>(s)]) {
+      const HydraulicVariableSWE& U = face->leftCell->U;
+      const double L = face->length;
+      Q = L * ((U.qx * face->normal.x) + (U.qy * face->normal.y)) + Q;
+    }
+    sectionDischarges[static_cast<std::size_t>(s)] = Q;
+  }
+  Mutex::monitorSection.release();
+
+  resultsFile << time << "\t";
+  for (double Q : sectionDischarges) {
+    resultsFile << Q << "\t";
+  }
+  resultsFile << "\n";
+  resultsFile.flush();
+  if (resultsFile.fail() && !writeFailed) {
+    // Reported once; the run goes on and ends with a failed status.
+    writeFailed = true;
+    ModelHelpers::outputWriteFailed().store(true);
+    std::cerr << "Error: cannot write the section results file " << resultsName << std::endl;
+  }
+  Thread::state_monitorSection.store(0);
+}

@@ -1,1 +1,81 @@
-// placeholder
+#include "solver/outputs/CPicture.hpp"
+
+#include "common/utils.hpp"
+#include "solver/Globals.hpp"
+
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// What a failed read met: the end of the file, or the token that is not what was expected.
+std::string whatWasRead(std::istream& in) {
+  if (in.eof()) {
+    return "the file ends";
+  }
+  in.clear();
+  std::string token;
+  in >> token;
+  return "read \"" + token + "\"";
+}
+
+} // namespace
+
+CPicture::CPicture(std::string timesFile) {
+  std::ifstream in(timesFile);
+  if (!in.is_open()) {
+    utils::stopRun("The file " + timesFile + " couldn't be opened!\n");
+  }
+  if (!(in >> pictureCount)) {
+    utils::stopRun("Error: " + timesFile + ", header: expected the picture count, " +
+                   whatWasRead(in) + "\n");
+  }
+  if (pictureCount < 0) {
+    utils::stopRun("Error: " + timesFile + ", header: the picture count " +
+                   std::to_string(pictureCount) + " is negative\n");
+  }
+  pictureTimes.reserve(static_cast<std::size_t>(pictureCount));
+  pictureNames.reserve(static_cast<std::size_t>(pictureCount));
+  for (int i = 0; i < pictureCount; ++i) {
+    double time = 0.0;
+    if (!(in >> time)) {
+      utils::stopRun("Error: " + timesFile + ", time " + std::to_string(i) +
+                     ": expected a picture time, " + whatWasRead(in) +
+                     " (times are counted from 0)\n");
+    }
+    pictureTimes.push_back(time);
+    pictureNames.push_back(PictureName(Globals::g_outputPath, time));
+  }
+  nextPicture = 0;
+}
+
+std::string CPicture::PictureName(const std::string& folder, double time) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(6) << time;
+  std::string stamp = text.str();
+  const auto point = stamp.find('.');
+  if (point != std::string::npos) {
+    stamp[point] = '_';
+    // Cut, not rounded: two digits are kept after the separator.
+    stamp.resize(point + 3);
+  }
+  return folder + "pic_" + stamp + ".txt";
+}
+
+bool CPicture::CheckTime(double t, double tolerance) const {
+  return nextPicture < pictureCount &&
+         t >= pictureTimes[static_cast<std::size_t>(nextPicture)] - tolerance;
+}
+
+void CPicture::WriteMeasure(PhysicalModel* model) {
+  if (Thread::state_picture.load() != -1 && Thread::picture.joinable()) {
+    Thread::picture.join();
+  }
+  Thread::state_picture.store(1);
+  Mutex::picture.acquire();
+  std::string name = pictureNames[static_cast<std::size_t>(nextPicture)];
+  ++nextPicture;
+  Thread::picture = std::thread(&PhysicalModel::printPicture, model, std::move(name));
+}

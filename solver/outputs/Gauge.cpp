@@ -1,1 +1,120 @@
-// placeholder
+#include "solver/outputs/Gauge.hpp"
+
+#include "common/utils.hpp"
+#include "solver/Domain.hpp"
+#include "solver/Globals.hpp"
+#include "solver/ModelHelpers.hpp"
+#include "solver/outputs/COutput.hpp"
+
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// What a failed read met: the end of the file, or the token that is not what was expected.
+std::string whatWasRead(std::istream& in) {
+  if (in.eof()) {
+    return "the file ends";
+  }
+  in.clear();
+  std::string token;
+  in >> token;
+  return "read \"" + token + "\"";
+}
+
+template <class T>
+T readToken(std::istream& in, const std::string& file, const std::string& record,
+            const std::string& what, const std::string& note = "") {
+  T value{};
+  if (!(in >> value)) {
+    utils::stopRun("Error: " + file + ", " + record + ": expected " + what + ", " +
+                   whatWasRead(in) + note + "\n");
+  }
+  return value;
+}
+
+const std::string kCounting = " (gauge points are counted from 0)";
+
+} // namespace
+
+Gauge::Gauge(std::string positionsFile, Domain* domain_, double t0) : domain(domain_) {
+  std::ifstream in(positionsFile);
+  if (!in.is_open()) {
+    utils::stopRun("cannot open file " + positionsFile + " for input\n");
+  }
+
+  const std::string head = "header";
+  gaugeCount = readToken<int>(in, positionsFile, head, "the gauge count");
+  if (gaugeCount < 0) {
+    utils::stopRun("Error: " + positionsFile + ", header: the gauge count " +
+                   std::to_string(gaugeCount) + " is negative\n");
+  }
+  gaugeName = readToken<std::string>(in, positionsFile, head, "the results file name");
+  measureInterval = readToken<double>(in, positionsFile, head, "the measure interval");
+
+  gaugeCells = new ComputationalCell*[static_cast<std::size_t>(gaugeCount)];
+  for (int i = 0; i < gaugeCount; ++i) {
+    const std::string record = "gauge point " + std::to_string(i);
+    const double x = readToken<double>(in, positionsFile, record, "the x coordinate", kCounting);
+    const double y = readToken<double>(in, positionsFile, record, "the y coordinate", kCounting);
+    const double z = readToken<double>(in, positionsFile, record, "the z coordinate", kCounting);
+    gaugeCells[i] = domain->CellWithPoint(x, y, z);
+    if (gaugeCells[i] == nullptr) {
+      std::ostringstream point;
+      point << "(" << x << ", " << y << ")";
+      utils::stopRun("Error: " + positionsFile + ", " + record + " " + point.str() +
+                     ": no cell of the mesh holds this point" + kCounting + "\n");
+    }
+  }
+  in.close();
+
+  resultsPath = Globals::g_outputPath + gaugeName;
+  resultsFile.open(resultsPath, std::ios::out | std::ios::trunc);
+  if (!resultsFile.is_open()) {
+    utils::stopRun("Error: cannot create the gauge results file " + resultsPath + " (named in " +
+                   positionsFile + ")\n");
+  }
+  nextMeasureTime = t0;
+  Globals::spyFile << " Gauge results written in " << gaugeName << " \n";
+
+  resultsFile << "time [s]\t";
+  for (int i = 0; i < gaugeCount; ++i) {
+    resultsFile << "hs [m]\t"
+                << "hw [m]\t"
+                << "qx [m^3/s/m]\t"
+                << "qy [m^3/s/m]\t";
+  }
+  resultsFile << "\n";
+  resultsFile.flush();
+  stateBuffer = new HydraulicVariableSWE[static_cast<std::size_t>(gaugeCount)]();
+}
+
+Gauge::~Gauge() {
+  resultsFile.close();
+  delete[] gaugeCells;
+  delete[] stateBuffer;
+}
+
+bool Gauge::CheckTime(double t) const { return t >= nextMeasureTime; }
+
+void Gauge::WriteMeasure() {
+  if (Thread::state_gauge.load() != -1 && Thread::gauge.joinable()) {
+    Thread::gauge.join();
+  }
+  Thread::state_gauge.store(1);
+  Mutex::gauge.acquire();
+  const double time = nextMeasureTime;
+  nextMeasureTime += measureInterval;
+  Thread::gauge = std::thread(&Gauge::WriteOutputThread, this, time);
+}
+
+void Gauge::WriteOutputThread(double measureTime) {
+  Globals::myOutput.Write(resultsFile, gaugeCells, gaugeCount, measureTime, stateBuffer);
+  if (resultsFile.fail() && !writeFailed) {
+    // Reported once; the run goes on and ends with a failed status.
+    writeFailed = true;
+    ModelHelpers::outputWriteFailed().store(true);
+    std::cerr << "Error: cannot write the gauge results file " << resultsPath << std::endl;
+  }
+}

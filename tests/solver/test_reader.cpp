@@ -1,1 +1,449 @@
+#include "solver/Globals.hpp"
+#include "solver/ReaderException.hpp"
+#include "solver/reader.hpp"
+#include "tests/support/TestSupport.hpp"
+
+#include <functional>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+using json = nlohmann::json;
+
+// A complete data file of the shallow-water model without optional keys.
+json baseFile() {
+  return json::parse(R"({
+    "name": "channel",
+    "t0": 0,
+    "tend": 10.5,
+    "CFL": 0.9,
+    "mesh": {"nodes": "nodes.txt", "cells": "cells.txt", "edges": "edges.txt"},
+    "model": {"name": "Tarnwick", "flux scheme": "LHLLC",
+              "conditions": {"initial conditions": "ic.txt"}},
+    "output": {"folder": "out/", "time step enveloppe of results": 5}
+  })");
+}
+
+// The same for the sediment model, with valid sediment parameters.
+json sedimentFile() {
+  json j = baseFile();
+  j["model"]["name"] = "Brennock";
+  j["model"]["parameters"] = {{"sediments mean grain diameter", 0.002},
+                              {"sediments density", 2.65},
+                              {"sediments friction coefficient", 0.03},
+                              {"sediments porosity", 0.4}};
+  return j;
+}
+
+struct CheckRun {
+  bool valid = false;
+  std::string err;
+  std::string log;
+};
+
+CheckRun check(const std::string& text, bool display) {
+  testsupport::ScratchDir dir;
+  dir.write("data.json", text);
+  Globals::displayMessage = display;
+  Globals::spyFile.open(dir.file("log.txt"));
+  CheckRun run;
+  testing::internal::CaptureStderr();
+  {
+    utils::Reader reader(dir.file("data.json"));
+    run.valid = reader.CheckDataFileValidity();
+  }
+  run.err = testing::internal::GetCapturedStderr();
+  Globals::spyFile.close();
+  run.log = dir.read("log.txt");
+  Globals::displayMessage = true;
+  return run;
+}
+
+std::string missing(const std::string& key) {
+  return "Error: The key '" + key + "' is missing from the data file or incorrectly spelled.\n";
+}
+std::string wrongType(const std::string& key) {
+  return "Error: The key '" + key + "' in data file doesn't have the right type.\n";
+}
+
+TEST(Reader, ChecksKeysInTheirOrderAndReportsTheFirstFailure) {
+  struct Case {
+    const char* what;
+    std::function<json()> file;
+    std::string message; // empty: the file passes
+  };
+  const Case cases[] = {
+      {"complete shallow-water file", [] { return baseFile(); }, ""},
+      {"complete sediment file", [] { return sedimentFile(); }, ""},
+      {"mesh without cells",
+       [] {
+         json j = baseFile();
+         j["mesh"].erase("cells");
+         return j;
+       },
+       missing("cells")},
+      {"tend missing and folder of the wrong kind: tend comes first",
+       [] {
+         json j = baseFile();
+         j.erase("tend");
+         j["output"]["folder"] = 3;
+         return j;
+       },
+       missing("tend")},
+      {"CFL as a string holding a number",
+       [] {
+         json j = baseFile();
+         j["CFL"] = "0.9";
+         return j;
+       },
+       wrongType("CFL")},
+      {"CFL as true",
+       [] {
+         json j = baseFile();
+         j["CFL"] = true;
+         return j;
+       },
+       wrongType("CFL")},
+      {"CFL as the integer 1",
+       [] {
+         json j = baseFile();
+         j["CFL"] = 1;
+         return j;
+       },
+       ""},
+      {"t0 as null",
+       [] {
+         json j = baseFile();
+         j["t0"] = nullptr;
+         return j;
+       },
+       wrongType("t0")},
+      {"name as a number",
+       [] {
+         json j = baseFile();
+         j["name"] = 4;
+         return j;
+       },
+       wrongType("name")},
+      {"friction as null is present and of the wrong kind",
+       [] {
+         json j = baseFile();
+         j["model"]["conditions"]["friction"] = nullptr;
+         return j;
+       },
+       wrongType("friction")},
+      {"fixed bed level file as a number",
+       [] {
+         json j = baseFile();
+         j["model"]["conditions"]["fixed bed level file"] = 1.5;
+         return j;
+       },
+       wrongType("fixed bed level file")},
+      {"mesh as a string: its first member is missing",
+       [] {
+         json j = baseFile();
+         j["mesh"] = "nodes.txt";
+         return j;
+       },
+       missing("nodes")},
+      {"root as an array",
+       [] {
+         return json::array({1, 2});
+       },
+       missing("name")},
+      {"root as a number", [] { return json(12); }, missing("name")},
+      {"model not an object: its name counts as missing",
+       [] {
+         json j = baseFile();
+         j["model"] = 1;
+         return j;
+       },
+       missing("name")},
+      {"Tarnwick without parameters passes", [] { return baseFile(); }, ""},
+      {"Brennock without parameters",
+       [] {
+         json j = sedimentFile();
+         j["model"].erase("parameters");
+         return j;
+       },
+       missing("parameters")},
+      {"brennock in lower case is not the sediment model",
+       [] {
+         json j = sedimentFile();
+         j["model"]["name"] = "brennock";
+         j["model"].erase("parameters");
+         return j;
+       },
+       ""},
+      {"initial sediments level as a number, also for Tarnwick",
+       [] {
+         json j = baseFile();
+         j["model"]["conditions"]["initial sediments level"] = 2;
+         return j;
+       },
+       wrongType("initial sediments level")},
+      {"initial sediments level as a string for Tarnwick",
+       [] {
+         json j = baseFile();
+         j["model"]["conditions"]["initial sediments level"] = "hs.txt";
+         return j;
+       },
+       ""},
+      {"extensions as null",
+       [] {
+         json j = baseFile();
+         j["extensions"] = nullptr;
+         return j;
+       },
+       ""},
+      {"extensions as an array",
+       [] {
+         json j = baseFile();
+         j["extensions"] = json::array({"a", 1});
+         return j;
+       },
+       ""},
+      {"output missing",
+       [] {
+         json j = baseFile();
+         j.erase("output");
+         return j;
+       },
+       missing("output")},
+      {"envelope interval as a string",
+       [] {
+         json j = baseFile();
+         j["output"]["time step enveloppe of results"] = "5";
+         return j;
+       },
+       wrongType("time step enveloppe of results")},
+      {"gauges as a number",
+       [] {
+         json j = baseFile();
+         j["output"]["gauges"] = 1;
+         return j;
+       },
+       wrongType("gauges")},
+      {"optional paths given as empty strings are present",
+       [] {
+         json j = baseFile();
+         j["output"]["gauges"] = "";
+         j["output"]["snapshots of flow"] = "";
+         j["output"]["discharges"] = "";
+         j["output"]["folder"] = "";
+         return j;
+       },
+       ""},
+      {"flux scheme in another letter case passes the check",
+       [] {
+         json j = baseFile();
+         j["model"]["flux scheme"] = "lhllc";
+         return j;
+       },
+       ""},
+      {"unknown keys at every level change nothing",
+       [] {
+         json j = baseFile();
+         j["comment"] = "x";
+         j["mesh"]["extra"] = 1;
+         j["output"]["more"] = nullptr;
+         return j;
+       },
+       ""},
+      {"sediment friction coefficient as a string",
+       [] {
+         json j = sedimentFile();
+         j["model"]["parameters"]["sediments friction coefficient"] = "0.03";
+         return j;
+       },
+       wrongType("sediments friction coefficient")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CheckRun run = check(c.file().dump(), true);
+    EXPECT_EQ(run.valid, c.message.empty());
+    const std::string expected = c.message.empty() ? "" : c.message + "\n";
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(run.log, expected);
+  }
+}
+
+TEST(Reader, SedimentParametersMustMakeSensePhysically) {
+  // d50, s - 1 and 1 - p divide the bed load and the sediment-layer fluxes.
+  struct Case {
+    const char* key;
+    double value;
+    std::string message; // empty: accepted
+  };
+  const std::string d50 = "sediments mean grain diameter";
+  const std::string s = "sediments density";
+  const std::string p = "sediments porosity";
+  const Case cases[] = {
+      {d50.c_str(), 0.0,
+       "Error: The key 'sediments mean grain diameter' in data file must be a grain diameter "
+       "greater than 0 (m), not 0.\n"},
+      {d50.c_str(), -0.001,
+       "Error: The key 'sediments mean grain diameter' in data file must be a grain diameter "
+       "greater than 0 (m), not -0.001.\n"},
+      {d50.c_str(), 1e-6, ""},
+      {s.c_str(), 1.0,
+       "Error: The key 'sediments density' in data file must be greater than 1 (density relative "
+       "to water), not 1.\n"},
+      {s.c_str(), 0.5,
+       "Error: The key 'sediments density' in data file must be greater than 1 (density relative "
+       "to water), not 0.5.\n"},
+      {s.c_str(), 1.0001, ""},
+      {p.c_str(), 1.0,
+       "Error: The key 'sediments porosity' in data file must be at least 0 and below 1, not 1.\n"},
+      {p.c_str(), -0.1,
+       "Error: The key 'sediments porosity' in data file must be at least 0 and below 1, not "
+       "-0.1.\n"},
+      {p.c_str(), 0.0, ""},
+      {p.c_str(), 0.999, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.value));
+    json j = sedimentFile();
+    j["model"]["parameters"][c.key] = c.value;
+    const CheckRun run = check(j.dump(), true);
+    EXPECT_EQ(run.valid, c.message.empty());
+    const std::string expected = c.message.empty() ? "" : c.message + "\n";
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(run.log, expected);
+  }
+}
+
+TEST(Reader, ParameterRangeIsCheckedInKeyOrder) {
+  struct Case {
+    const char* what;
+    std::function<json()> file;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"a bad diameter comes before a bad porosity",
+       [] {
+         json j = sedimentFile();
+         j["model"]["parameters"]["sediments porosity"] = 2;
+         j["model"]["parameters"]["sediments mean grain diameter"] = 0;
+         return j;
+       },
+       "sediments mean grain diameter"},
+      {"a bad density comes before a missing output",
+       [] {
+         json j = sedimentFile();
+         j["model"]["parameters"]["sediments density"] = 1;
+         j.erase("output");
+         return j;
+       },
+       "sediments density"},
+      {"a missing friction coefficient comes before a bad porosity",
+       [] {
+         json j = sedimentFile();
+         j["model"]["parameters"].erase("sediments friction coefficient");
+         j["model"]["parameters"]["sediments porosity"] = 1;
+         return j;
+       },
+       "sediments friction coefficient"},
+      {"Tarnwick does not look at the parameters",
+       [] {
+         json j = sedimentFile();
+         j["model"]["name"] = "Tarnwick";
+         j["model"]["parameters"]["sediments density"] = 0;
+         return j;
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CheckRun run = check(c.file().dump(), true);
+    EXPECT_EQ(run.valid, c.key.empty());
+    if (!c.key.empty()) {
+      EXPECT_NE(run.log.find("'" + c.key + "'"), std::string::npos) << run.log;
+    }
+  }
+}
+
+TEST(Reader, NoDisplayKeepsTheMessageOffTheErrorStream) {
+  json j = baseFile();
+  j["mesh"].erase("cells");
+  const CheckRun run = check(j.dump(), false);
+  EXPECT_FALSE(run.valid);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.log, missing("cells") + "\n");
+}
+
+TEST(Reader, ReadsOnlyTheFirstJsonValue) {
+  const CheckRun run = check(baseFile().dump() + "\n this is not read {", true);
+  EXPECT_TRUE(run.valid);
+}
+
+TEST(Reader, ValidateKeyThrowsWithCodeAndKey) {
+  testsupport::ScratchDir dir;
+  dir.write("data.json", "{}");
+  utils::Reader reader(dir.file("data.json"));
+  const json parent = json::parse(R"({"a": "text", "b": 2.5, "c": -3, "d": false, "e": null})");
+  struct Case {
+    const char* key;
+    int kind; // 0 string, 1 number, 2 any
+    int code; // 0: passes
+  };
+  const Case cases[] = {
+      {"a", 0, 0}, {"a", 1, 2}, {"a", 2, 0}, {"b", 1, 0}, {"b", 0, 2}, {"c", 1, 0},
+      {"d", 1, 2}, {"d", 0, 2}, {"d", 2, 0}, {"e", 1, 2}, {"e", 2, 0}, {"z", 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " kind " + std::to_string(c.kind));
+    try {
+      if (c.kind == 0) {
+        reader.validateKey<std::string>(parent, c.key);
+      } else if (c.kind == 1) {
+        reader.validateKey<double>(parent, c.key);
+      } else {
+        reader.validateKey<json>(parent, c.key);
+      }
+      EXPECT_EQ(c.code, 0);
+    } catch (const ReaderException& e) {
+      EXPECT_EQ(e.errorCode, c.code);
+      EXPECT_EQ(e.key, c.key);
+      EXPECT_EQ(std::string(e.what()), e.message);
+    }
+  }
+}
+
+TEST(ReaderDeathTest, InvalidJsonStopsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"empty file", "", "unexpected end of input"},
+      {"syntax error", "{\"name\": \"a\",, }", "syntax error"},
+      {"comment", "// run\n{\"name\": \"a\"}", "syntax error"},
+      {"number too large for a double", "{\"t0\": 1e999}", "number overflow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::ScratchDir dir;
+    dir.write("data.json", c.text);
+    const std::string path = dir.file("data.json");
+    EXPECT_EXIT(
+        {
+          utils::Reader reader(path);
+          reader.CheckDataFileValidity();
+        },
+        ::testing::ExitedWithCode(255),
+        "^Error: the data file .*data\\.json is not valid JSON: .*" + std::string(c.detail));
+  }
+}
+
+TEST(ReaderDeathTest, AFileThatCannotBeOpenedStopsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(utils::Reader reader("no_such_dir/data.json"), ::testing::ExitedWithCode(255),
+              "^Fatal error\\. Impossible to open file no_such_dir/data\\.json\\.\n$");
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+/// A cell as the interface builder sees it: its node indices in file order (reversed in place
+/// when the cell is found clockwise) and one flag per edge, flag k standing for the edge from
+/// position k to position NextNode(k): 0 while no interface record covers it, 1 once one does.
+class Cell {
+public:
+  int nodeCount = 0;
+  std::vector<int> nodeIds;
+  std::vector<int> edgeDone;
+
+  /// a + 1, or 0 after the last position. The argument is not checked.
+  int NextNode(int a) const { return a < nodeCount - 1 ? a + 1 : 0; }
+  /// a - 1, or the last position before 0. The argument is not checked.
+  int PrevNode(int a) const { return a > 0 ? a - 1 : nodeCount - 1; }
+};
+
+/// One record of the interfaces file being built. `rightOrCode` is the cell on the other side
+/// of the edge, -1 when there is none, or the boundary code once a condition is attached
+/// (boundary codes are all -2 or below).
+struct InterfaceRecord {
+  int left = 0;
+  int rightOrCode = -1;
+  int node1 = 0;
+  int node2 = 0;
+  double boundaryValue = 0.0; ///< the number of a -3 or -4 condition
+  std::string boundaryFile;   ///< the time-series file of a -33 or -44 condition
+};
+
+/// The builder's copy of the mesh, filled by lattrix and kept until the process ends.
+extern std::vector<Cell> myCells;
+extern std::vector<std::array<double, 3>> myNodes; ///< x, y, z per node
+extern std::vector<InterfaceRecord> myInterfaces;
+
+/// The interface builder. Asks on the console for a cells file, a nodes file and a
+/// boundary-conditions file (one word each, read whole), reverses every cell that has a
+/// clockwise fan triangle about its centroid, builds one record per mesh edge (an interior edge
+/// once, from the lower-indexed of its two cells; a boundary edge with -1 as second cell),
+/// attaches the boundary conditions to the boundary edges and writes the interfaces file at
+/// `path`. When it reversed cells, it renames the cells file to <name>_old.<ext> and writes
+/// the corrected cells under the former name. Returns 1 when cells were reversed, else 0.
+///
+/// Boundary-conditions file: a count, then per record two node indices (in either order), a code
+/// (-1 no condition, -2, -3 with a number, -4 with a number, -5, -33 with a file name, -44 with
+/// a file name; other negative codes are copied as they are). A file name is stored with the
+/// directory of the boundary-conditions file in front ("dir/name"), or alone when that path has
+/// no directory part. Conditions that match no boundary edge are dropped.
+///
+/// Every input error stops the run through utils::stopRun naming the file and the record: a file
+/// that cannot be opened, a token that does not read, a file shorter than its count, a negative
+/// count, a cell of fewer than 3 nodes, a node index outside the nodes file, a code of 0 or
+/// above in the boundary-conditions file; and a cells file that cannot be renamed (before the
+/// corrected cells are written, so the only copy is never replaced).
+int lattrix(std::string path);
+
+/// The first cell among 0 .. cellCount - 1 that holds the edge from node b to node a in its own
+/// node order (position j holds a and PrevNode(j) holds b, positions tried from 0 up); marks
+/// that edge (flag PrevNode(j)) and returns the cell, or returns -1 and marks nothing.
+int FindCell(int a, int b, int cellCount);
+
+/// The interface search over myCells: for each cell in index order and each unmarked edge k
+/// (nodes a at k, b at NextNode(k)), the cell on the other side is found as FindCell(a, b, M)
+/// would find it, that edge is marked, edge k is marked and the record (cell, other, a, b) is
+/// appended to myInterfaces. Uses a hash map of the directed edges, so the search takes time in
+/// proportion to the number of edges. Writes the progress count every 1000 cells.
+void BuildInterfaceRecords();

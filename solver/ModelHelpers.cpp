@@ -1,0 +1,165 @@
+#include "solver/ModelHelpers.hpp"
+
+#include "common/utils.hpp"
+#include "solver/interfaces/GenericInterface.hpp"
+
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+
+namespace ModelHelpers {
+
+namespace {
+
+// What a failed read met: the end of the file, or the token that is not what was expected.
+std::string whatWasRead(std::istream& in) {
+  if (in.eof()) {
+    return "the file ends";
+  }
+  in.clear();
+  std::string token;
+  in >> token;
+  return "read \"" + token + "\"";
+}
+
+std::string cellPrefix(const std::string& fileName, int cell) {
+  return "Error: " + fileName + ", cell " + std::to_string(cell) + ": ";
+}
+
+std::string recordPrefix(const std::string& fileName, int record) {
+  return "Error: " + fileName + ", record " + std::to_string(record) + ": ";
+}
+
+} // namespace
+
+void stopUndefinedCode(int code) {
+  utils::stopRun("Boundary condition of type " + std::to_string(code) + " not defined!\n");
+}
+
+int readNodeCount(std::istream& in, const std::string& fileName, int cell) {
+  int n = 0;
+  if (!(in >> n)) {
+    utils::stopRun(cellPrefix(fileName, cell) + "expected the node count of the cell, " +
+                   whatWasRead(in) + " (cells are counted from 0)\n");
+  }
+  if (n < 3) {
+    utils::stopRun(cellPrefix(fileName, cell) + "node count " + std::to_string(n) +
+                   ": a cell needs at least 3 nodes (cells are counted from 0)\n");
+  }
+  return n;
+}
+
+int readNodeIndex(std::istream& in, const std::string& fileName, int cell, int nNodes) {
+  int k = 0;
+  if (!(in >> k)) {
+    utils::stopRun(cellPrefix(fileName, cell) + "expected a node index, " + whatWasRead(in) +
+                   " (cells are counted from 0)\n");
+  }
+  if (k < 0 || k >= nNodes) {
+    utils::stopRun(cellPrefix(fileName, cell) + "node index " + std::to_string(k) +
+                   " is out of range (0.." + std::to_string(nNodes - 1) + ")\n");
+  }
+  return k;
+}
+
+void registerInterface(PhysicalModel& model, int index, int left, int rightOrCode) {
+  GenericInterface* face = model.interfaces[index];
+  ComputationalCell* leftCell = model.cells[left];
+  if (rightOrCode < 0) {
+    leftCell->AddInterface(face, 'L');
+    leftCell->isBoundary = 1;
+    return;
+  }
+  ComputationalCell* rightCell = model.cells[rightOrCode];
+  leftCell->AddCell(rightCell);
+  leftCell->AddInterface(face, 'L');
+  rightCell->AddCell(leftCell);
+  rightCell->AddInterface(face, 'R');
+}
+
+void checkEdgeLength(const MeshNode& node1, const MeshNode& node2, const std::string& fileName,
+                     int record) {
+  // Written so that a NaN length stops as well.
+  if (!(GenericInterface::edgeLength(node1, node2) > 0.0)) {
+    utils::stopRun(recordPrefix(fileName, record) +
+                   "the two nodes of the edge coincide, so it has no length and no normal "
+                   "(records are counted from 0)\n");
+  }
+}
+
+double readRecordNumber(std::istream& in, const std::string& fileName, int record, int code) {
+  double v = 0.0;
+  if (!(in >> v)) {
+    utils::stopRun(recordPrefix(fileName, record) + "expected a number after boundary code " +
+                   std::to_string(code) + ", " + whatWasRead(in) +
+                   " (records are counted from 0)\n");
+  }
+  return v;
+}
+
+std::string readRecordWord(std::istream& in, const std::string& fileName, int record, int code) {
+  std::string word;
+  if (!(in >> word)) {
+    utils::stopRun(recordPrefix(fileName, record) + "expected a time-series file name after " +
+                   "boundary code " + std::to_string(code) +
+                   ", the file ends (records are counted from 0)\n");
+  }
+  return word;
+}
+
+double readCellValue(std::istream& in, const std::string& fileName, int cell) {
+  double v = 0.0;
+  if (!(in >> v)) {
+    utils::stopRun(cellPrefix(fileName, cell) + "expected a number, " + whatWasRead(in) +
+                   " (records are counted from 0, one per cell)\n");
+  }
+  return v;
+}
+
+void handOffWriters(std::initializer_list<WriterKind> kinds) {
+  for (const WriterKind& kind : kinds) {
+    if (kind.state->load() == 1) {
+      kind.semaphore->acquire();
+      kind.state->store(2);
+      kind.semaphore->release();
+    }
+  }
+}
+
+std::atomic<bool>& outputWriteFailed() {
+  static std::atomic<bool> failed{false};
+  return failed;
+}
+
+bool createPictureFile(std::ofstream& out, const std::string& fileName) {
+  out.open(fileName, std::ios::out | std::ios::trunc);
+  if (!out.is_open()) {
+    reportPictureWriteFailure(fileName);
+    return false;
+  }
+  return true;
+}
+
+void reportPictureWriteFailure(const std::string& fileName) {
+  std::cerr << "Error: cannot write picture file " << fileName << std::endl;
+  outputWriteFailed().store(true);
+}
+
+void writePictureCoordinates(std::ostream& out, const MeshNode& center, bool withZ) {
+  const double ax = std::fabs(center.x);
+  // log10 of 0, of infinity or of NaN has no integer part: those stay in the default notation.
+  const bool fixed = ax > 0.0 && std::isfinite(ax) && static_cast<int>(std::log10(ax)) > 2;
+  if (fixed) {
+    out << std::fixed << std::setprecision(3);
+  }
+  out << center.x << "\t" << center.y << "\t";
+  if (withZ) {
+    out << center.z << "\t";
+  }
+  if (fixed) {
+    out.unsetf(std::ios::floatfield);
+    out << std::setprecision(6);
+  }
+}
+
+} // namespace ModelHelpers

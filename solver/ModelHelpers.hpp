@@ -1,0 +1,141 @@
+#pragma once
+
+#include "solver/MeshNode.hpp"
+#include "solver/PhysicalModel.hpp"
+
+#include <atomic>
+#include <initializer_list>
+#include <istream>
+#include <semaphore>
+#include <string>
+#include <vector>
+
+/// Pieces that both physical models (the shallow-water model and the sediment model) share:
+/// reading the cells file into cells of the model's own kind, registering an interface with its
+/// cells, the hand-off with the output writers, the checked readers of per-cell values and of the
+/// extra token of an interfaces record, the edge-length check, and the picture-file helpers.
+///
+/// Every input error stops the run through utils::stopRun with a message that names the file
+/// (the model's `inputName`), the record (counted from 0) and what was expected.
+namespace ModelHelpers {
+
+/// Codes of the interfaces file: -1 marks an interior edge (it takes the data file's flux
+/// scheme); the negative codes below it are the boundary conditions.
+enum class BoundaryCode : int {
+  Interior = -1,
+  Transmissive = -2,
+  Discharge = -3,
+  WaterLevel = -4,
+  Wall = -5,
+  Hydrograph = -33,
+  Limnigraph = -44,
+};
+
+/// Flux-scheme numbers of the data file's "flux scheme" text; a code 1 or 2 in the code column
+/// of an interfaces record is taken as that scheme.
+enum class FluxScheme : int {
+  Unknown = 0, ///< any text other than "LHLLC" and "Roe"
+  LHLLC = 1,
+  Roe = 2,
+};
+
+/// The effective code of an interfaces record: its code, or the flux scheme for code -1.
+inline int effectiveCode(int fluxScheme, int code) {
+  return code == static_cast<int>(BoundaryCode::Interior) ? fluxScheme : code;
+}
+
+/// Stops the run with "Boundary condition of type <code> not defined!" on the error stream.
+[[noreturn]] void stopUndefinedCode(int code);
+
+/// Reads the node count of cell record `cell` of the cells file `fileName`. Stops the run when
+/// the token is missing or not an integer, and when the count is below 3 (negative counts
+/// included): such a cell has no area.
+int readNodeCount(std::istream& in, const std::string& fileName, int cell);
+
+/// Reads one node index of cell record `cell`; stops the run when the token is missing or not an
+/// integer, or when the index is outside 0..nNodes-1.
+int readNodeIndex(std::istream& in, const std::string& fileName, int cell, int nNodes);
+
+/// Creates the cells of a model from the body of its cells file (the count has been read into
+/// `model.nCells` and `model.cells` allocated by the mesh reader). Cell j is a new CellT stored at
+/// `model.cells[j]` before its record is read; its record (node count, then the node indices) is
+/// read and handed to setGeometry(j, list, n). Messages name `model.inputName`.
+///
+///   SWE::buildCells        -> ModelHelpers::buildCellsOf<CellSWE>(*this, in);
+///   SWE_Exner::buildCells  -> ModelHelpers::buildCellsOf<CellSWE_Exner>(*this, in);
+template <class CellT> void buildCellsOf(PhysicalModel& model, std::istream& in) {
+  std::vector<MeshNode*> list;
+  for (int j = 0; j < model.nCells; ++j) {
+    auto* cell = new CellT();
+    model.cells[j] = cell;
+    const int n = readNodeCount(in, model.inputName, j);
+    list.assign(static_cast<std::size_t>(n), nullptr);
+    for (int i = 0; i < n; ++i) {
+      list[static_cast<std::size_t>(i)] =
+          &model.nodes[readNodeIndex(in, model.inputName, j, model.nNodes)];
+    }
+    cell->setGeometry(j, list.data(), n);
+  }
+}
+
+/// Registers interface `index` (possibly an empty slot) with its cells. A boundary record
+/// (rightOrCode < 0): the left cell appends the interface (side L) and becomes a boundary cell.
+/// An interior record: left appends right as neighbour, then the interface (side L); right
+/// appends left, then the interface (side R). `rightOrCode` must be a valid cell index then.
+void registerInterface(PhysicalModel& model, int index, int left, int rightOrCode);
+
+/// Stops the run when node1 and node2 coincide horizontally (no edge length, no normal):
+/// "Error: <fileName>, record <record>: ..." (records counted from 0).
+void checkEdgeLength(const MeshNode& node1, const MeshNode& node2, const std::string& fileName,
+                     int record);
+
+/// Reads the number that follows boundary code `code` in interfaces record `record`; stops the
+/// run when it is missing or not a number.
+double readRecordNumber(std::istream& in, const std::string& fileName, int record, int code);
+
+/// Reads the time-series file name that follows boundary code `code` in interfaces record
+/// `record`, whole, whatever its length; stops the run when the record ends there.
+std::string readRecordWord(std::istream& in, const std::string& fileName, int record, int code);
+
+/// Reads one value of the record of cell `cell` in a per-cell file (initial conditions, friction,
+/// fixed bed level, sediment level: one record per cell, no count line). Stops the run naming the
+/// file and the cell when the file ends before the value or the token is not a number.
+double readCellValue(std::istream& in, const std::string& fileName, int cell);
+
+/// One output kind of the writer hand-off: its writer state and its two-state semaphore.
+struct WriterKind {
+  std::atomic<int>* state;
+  std::binary_semaphore* semaphore;
+};
+
+/// The hand-off of a flow step, after the fluxes and before any cell changes: for each kind in
+/// the order given whose state is 1 (launched, copy pending), takes its semaphore (waiting until
+/// the writer holds its copy of the cell values), sets the state to 2 and releases it.
+///
+///   SWE:       handOffWriters({{&Thread::state_monitorSection, &Mutex::monitorSection},
+///                              {&Thread::state_Umax, &Mutex::Umax},
+///                              {&Thread::state_gauge, &Mutex::gauge},
+///                              {&Thread::state_picture, &Mutex::picture}});
+///   SWE_Exner: the same, then {&Thread::state_conservation, &Mutex::conservation}.
+void handOffWriters(std::initializer_list<WriterKind> kinds);
+
+/// Process-wide flag set by a writer that could not create or write its result file; the time
+/// loop turns it into a failed exit status at the end of the run.
+std::atomic<bool>& outputWriteFailed();
+
+/// Creates (replacing) the picture file `fileName`. When it cannot be created: writes
+/// "Error: cannot write picture file <fileName>" and a line end on the error stream, sets
+/// outputWriteFailed() and returns false (the caller then writes nothing).
+bool createPictureFile(std::ofstream& out, const std::string& fileName);
+
+/// Writes "Error: cannot write picture file <fileName>" and a line end on the error stream and
+/// sets outputWriteFailed(); for a picture file whose writing or closing failed.
+void reportPictureWriteFailure(const std::string& fileName);
+
+/// Writes the centre coordinates of one picture line, each followed by a TAB: x and y, and z when
+/// `withZ`. When the integer part of log10 |x| exceeds 2 they are written in fixed notation with
+/// 3 decimals, otherwise in the default notation with 6 significant digits (an x of 0 counts as
+/// not exceeding). The stream is left in the default notation.
+void writePictureCoordinates(std::ostream& out, const MeshNode& center, bool withZ);
+
+} // namespace ModelHelpers

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "solver/interfaces/GenericInterface.hpp"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+/// Discharges through monitored sections, each a list of interfaces.
+///
+/// Sections file (whitespace-separated tokens): the section count, the measure interval in
+/// seconds, the results file name (one word, read whole), then per section its number of
+/// interfaces n and n interface indices (positions in the interfaces file, counted from 0).
+/// A negative count, an index outside 0..nInterfaces-1, an index whose interface slot is empty
+/// and a missing or unreadable token stop the set-up naming the file and the record (sections
+/// counted from 0).
+///
+/// Results file: created at set-up under its name as read, relative to the working directory
+/// (no output folder in front; a file that cannot be created stops the set-up). No header; one
+/// row per measure: the simulated time of the launch and "\t", then each section's discharge
+/// and "\t", then "\n". Each row is flushed by the writer once written.
+///
+/// The discharge of a section is the sum over its interfaces of L ((qx nx) + (qy ny)), with
+/// qx, qy the state of the interface's first cell, (nx, ny) its unit normal and L its length:
+/// positive from the first cells towards the second ones. A section without interfaces
+/// measures 0.
+class CMonitorSection {
+public:
+  std::vector<std::vector<GenericInterface*>> sectionInterfaces; ///< per section, file order
+  double measureInterval = 0.0;
+  double nextMeasureTime = 0.0;
+  std::ofstream resultsFile;
+  int sectionCount = 0;
+  std::vector<int> sectionSizes;         ///< number of interfaces of each section
+  std::vector<double> sectionDischarges; ///< discharges of the last measure
+  std::string resultsName;               ///< results file name as read
+  bool writeFailed = false;              ///< a row could not be written (reported once)
+
+  /// Reads the sections file against the model's interface array `interfaces` of
+  /// `nInterfaces` entries and creates the results file. The first measure is due at t0.
+  CMonitorSection(std::string sectionsFile, GenericInterface** interfaces, int nInterfaces,
+                  double t0);
+  ~CMonitorSection();
+  CMonitorSection(const CMonitorSection&) = delete;
+  CMonitorSection& operator=(const CMonitorSection&) = delete;
+
+  /// A measure is due when t >= nextMeasureTime.
+  bool CheckTime(double t) const;
+
+  /// Launches one measure on the solver thread: joins the previous section writer, sets
+  /// Thread::state_monitorSection to 1, takes Mutex::monitorSection, records Globals::t,
+  /// advances nextMeasureTime by the interval and starts WriteOutputThread on
+  /// Thread::monitorSection.
+  void WriteMeasure();
+
+  /// The section writer: sums the discharges from the current cell states, releases
+  /// Mutex::monitorSection, writes and flushes the row of `time` and sets
+  /// Thread::state_monitorSection to 0.
+  void WriteOutputThread(double time);
+};
