@@ -295,7 +295,7 @@ EOF
     rm -f built_interfaces.txt cells_old.txt
     timed "tools$n" reference 1 builder_no "$r" no.in -- "$SERIAL" -f builder.json -nodisplay
     timed "tools$n" builder 1 builder_yes "$r" yes.in -- "$SERIAL" -f builder.json -nodisplay
-    grep -q "relaunch" run.err || { say "the builder run did not end as expected"; cat run.err >&2; exit 1; }
+    grep -q "relaunch" run.out run.err || { say "the builder run did not end as expected"; cat run.err >&2; exit 1; }
     cp cells.pristine cells.txt
     timed "tools$n" gridwarden 1 gridwarden "$r" gw.in -- "$GRIDWARDEN" -nodisplay
     [[ $LAST_STATUS -eq 0 ]] || { say "gridwarden failed"; cat run.err >&2; exit 1; }
@@ -305,6 +305,7 @@ EOF
 }
 
 : > "$OUT/sizes.txt"
+rm -f "$OUT"/plot*.dat "$OUT"/throughput.*
 if [[ $DO_FLOW -eq 1 ]]; then
   for c in $CASES; do run_flow_case "$c"; done
 fi
@@ -380,6 +381,11 @@ END {
     }
   }
 }' "$RAW"
+
+# Tables without rows (a part that was skipped) are dropped.
+for f in table.md tools.md; do
+  [[ $(wc -l < "$f") -gt 2 ]] || rm -f "$f"
+done
 
 if [[ -s plot.dat ]]; then
   {

@@ -71,13 +71,9 @@ void CellSWE_Exner::compute_qs_MPM() {
   }
   const double qs =
       std::pow(theta - 0.047, 1.5) * (std::sqrt(((s - 1.0) * 9.81) * std::pow(d, 3)) * 8.0);
-  dqsdh = (((((((-12.0) * std::sqrt((((s - 1.0) * 9.81) * std::pow(d, 3)) * (theta - 0.047))) *
-               7.0) *
-              q) *
-             q) *
-            n) *
-           n) /
-          ((((s - 1.0) * d) * 3.0) * std::pow(h, 3.3333333333333335));
+  const double root = std::sqrt((((s - 1.0) * 9.81) * std::pow(d, 3)) * (theta - 0.047));
+  const double numerator = (((((-12.0 * root) * 7.0) * q) * q) * n) * n;
+  dqsdh = numerator / ((((s - 1.0) * d) * 3.0) * std::pow(h, 3.3333333333333335));
   U.qsx = qs * (qx / q);
   U.qsy = qs * (qy / q);
 }

@@ -85,9 +85,7 @@ double ComputationalCell::dtMin() {
   return Constants::INFINI;
 }
 
-void ComputationalCell::printCell(std::ofstream& out) {
-  out << id << "\t" << center << U << "\n";
-}
+void ComputationalCell::printCell(std::ofstream& out) { out << id << "\t" << center << U << "\n"; }
 
 void ComputationalCell::printCell() { std::cout << id << "\t" << center << U << "\n"; }
 

@@ -54,9 +54,8 @@ std::string dataFile;
 namespace Globals {
 
 void joinWriters() {
-  for (std::thread* writer :
-       {&Thread::gauge, &Thread::picture, &Thread::monitorSection, &Thread::Umax,
-        &Thread::conservation}) {
+  for (std::thread* writer : {&Thread::gauge, &Thread::picture, &Thread::monitorSection,
+                              &Thread::Umax, &Thread::conservation}) {
     if (!writer->joinable()) {
       continue;
     }

@@ -10,12 +10,12 @@ class COutput;
 
 /// Process-wide state of a run.
 namespace Globals {
-extern double t;              ///< simulated time (s), written only by the time loop
-extern double dt;             ///< current time step (s), written only by the time loop
-extern bool displayMessage;   ///< console copy of logged texts (false with -nodisplay)
+extern double t;                 ///< simulated time (s), written only by the time loop
+extern double dt;                ///< current time step (s), written only by the time loop
+extern bool displayMessage;      ///< console copy of logged texts (false with -nodisplay)
 extern std::string g_outputPath; ///< output folder text, put in front of result file names
-extern std::ofstream spyFile; ///< the run log "log.txt"
-extern COutput myOutput;      ///< formats the gauge rows
+extern std::ofstream spyFile;    ///< the run log "log.txt"
+extern COutput myOutput;         ///< formats the gauge rows
 } // namespace Globals
 
 /// Sediment parameters of the shallow-water/Exner model (0 unless the model is "Brennock").

@@ -44,8 +44,8 @@ public:
   virtual void setSedimentsLevel(std::ifstream& in);
   virtual void setBankFailureParam(std::ifstream& in);
   virtual void setBankFailureFixedBanks(std::ifstream& in);
-  virtual void buildInterface(int fluxScheme, int index, int left, int rightOrCode,
-                              MeshNode& node1, MeshNode& node2, int code, std::ifstream& in);
+  virtual void buildInterface(int fluxScheme, int index, int left, int rightOrCode, MeshNode& node1,
+                              MeshNode& node2, int code, std::ifstream& in);
   virtual void computeFiniteVolumeBalance();
   virtual double computeFlowStep();
   virtual double dtMin();

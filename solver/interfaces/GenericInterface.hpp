@@ -29,10 +29,10 @@ public:
   HydraulicVariableSWE flux;
   HydraulicVariableSWE* rightU = nullptr;
   HydraulicVariableSWE* leftU = nullptr;
-  double hL = 0.0, qxL = 0.0, qyL = 0.0, qnL = 0.0, qtL = 0.0, sigmaL = 0.0, muL = 0.0,
-         vnL = 0.0, vtL = 0.0, cL = 0.0, FrL = 0.0;
-  double hR = 0.0, qxR = 0.0, qyR = 0.0, qnR = 0.0, qtR = 0.0, sigmaR = 0.0, muR = 0.0,
-         vnR = 0.0, vtR = 0.0, cR = 0.0;
+  double hL = 0.0, qxL = 0.0, qyL = 0.0, qnL = 0.0, qtL = 0.0, sigmaL = 0.0, muL = 0.0, vnL = 0.0,
+         vtL = 0.0, cL = 0.0, FrL = 0.0;
+  double hR = 0.0, qxR = 0.0, qyR = 0.0, qnR = 0.0, qtR = 0.0, sigmaR = 0.0, muR = 0.0, vnR = 0.0,
+         vtR = 0.0, cR = 0.0;
   double etaL = 0.0, zbrL = 0.0, etaR = 0.0, zbrR = 0.0, dz = 0.0;
   double Fh = 0.0, Fqn = 0.0, Fqt = 0.0;
   double X = 0.0;
@@ -47,9 +47,7 @@ public:
   /// Celerity of gravity waves sqrt(h g).
   double c(double h) const { return h > Constants::ZERO_DEPTH ? std::sqrt(h * 9.81) : 0.0; }
   /// Signed Froude number of the unit discharge q.
-  double Fr(double q, double h) const {
-    return h > Constants::ZERO_DEPTH ? q / (c(h) * h) : 0.0;
-  }
+  double Fr(double q, double h) const { return h > Constants::ZERO_DEPTH ? q / (c(h) * h) : 0.0; }
   /// Normal momentum flux: hydrostatic thrust g h^2 / 2 plus advection q^2 / h.
   double Sigma(double q, double h) const {
     return h > Constants::ZERO_DEPTH ? 4.905 * h * h + (q * q) / h : 0.0;

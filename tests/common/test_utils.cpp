@@ -11,8 +11,8 @@ TEST(CommonUtils, GetPathCutsAtTheLastSeparator) {
     const char* expected;
   };
   const Case cases[] = {
-      {"a/b\\c.txt", "a/b"}, {"c.txt", "c.txt"},           {"/c.txt", ""},
-      {"dir/sub/", "dir/sub"}, {"a\\b/c", "a\\b"},         {"", ""},
+      {"a/b\\c.txt", "a/b"},   {"c.txt", "c.txt"}, {"/c.txt", ""},
+      {"dir/sub/", "dir/sub"}, {"a\\b/c", "a\\b"}, {"", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

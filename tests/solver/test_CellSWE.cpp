@@ -11,11 +11,11 @@ using testsupport::CellOnNodes;
 struct UpdateCase {
   const char* description;
   std::vector<MeshNode> nodes;
-  HydraulicVariableSWE U;          // state before the update
-  HydraulicVariableSWE flux;       // accumulated interface fluxes
-  HydraulicVariableSWE source;     // friction source term
+  HydraulicVariableSWE U;      // state before the update
+  HydraulicVariableSWE flux;   // accumulated interface fluxes
+  HydraulicVariableSWE source; // friction source term
   double dt;
-  HydraulicVariableSWE expected;   // h, qx, qy after the update
+  HydraulicVariableSWE expected; // h, qx, qy after the update
   double maxRecord;
 };
 
@@ -36,8 +36,8 @@ TEST(CellSWE, Update) {
        v3(0, 0, 0), dt, v3(1.0, 0.2, -0.1), 1.0},
       {"flux part scaled by dt / area", flat, v3(1.0, 0.2, -0.1), v3(-0.5, 1.0, 2.0), v3(0, 0, 0),
        dt, v3(1.0 + (-0.5 * dt), 0.2 + 1.0 * dt, -0.1 + 2.0 * dt), 1.0 + (-0.5 * dt)},
-      {"friction applied times g h dt", flat, v3(1.0, 0.2, -0.1), v3(0, 0, 0),
-       v3(0.0, -0.1, 0.05), dt, v3(1.0, 0.2 + (-0.1 * s), -0.1 + 0.05 * s), 1.0},
+      {"friction applied times g h dt", flat, v3(1.0, 0.2, -0.1), v3(0, 0, 0), v3(0.0, -0.1, 0.05),
+       dt, v3(1.0, 0.2 + (-0.1 * s), -0.1 + 0.05 * s), 1.0},
       {"friction turning qx around: limited to 0", flat, v3(1.0, 0.1, 0.0), v3(0, 0, 0),
        v3(0.0, -0.15 / s, 0.0), dt, v3(1.0, 0.0, 0.0), 1.0},
       {"qx zero after the flux part: no limiting", flat, v3(1.0, 0.0, 0.0), v3(0, 0, 0),

@@ -68,13 +68,13 @@ TEST(StartUp, BannerGoesToTheLogAndOnlyTheWelcomeLineToTheConsole) {
   std::cout.rdbuf(old);
   EXPECT_EQ(console.str(), "Welcome to Tarnwick Sed! This will be the new sediment version\n");
   const std::string delimiter = "=================================================\n";
-  const std::string expected = delimiter +
-                               "Welcome to Tarnwick Sed! This will be the new sediment version\n" +
-                               delimiter + "Originally created by:\n    The Tarnwick team (2026)\n" +
-                               "Contributors:\n    Contributor A (2026)\n    Contributor B (2026)\n" +
-                               "    Contributor C (2026)\n    Contributor D (2026)\n" +
-                               "    Contributor E (2026)\n    Contributor F (2026)\n" +
-                               "    Contributor G (2026)\n" + delimiter;
+  const std::string expected =
+      delimiter + "Welcome to Tarnwick Sed! This will be the new sediment version\n" + delimiter +
+      "Originally created by:\n    The Tarnwick team (2026)\n" +
+      "Contributors:\n    Contributor A (2026)\n    Contributor B (2026)\n" +
+      "    Contributor C (2026)\n    Contributor D (2026)\n" +
+      "    Contributor E (2026)\n    Contributor F (2026)\n" + "    Contributor G (2026)\n" +
+      delimiter;
   EXPECT_EQ(dir.read("log.txt"), expected);
 }
 

@@ -2,8 +2,6 @@
 
 // Helpers shared by the test programs: scratch folders and running the real executables.
 
-#include <sys/wait.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace testsupport {
@@ -23,9 +22,8 @@ public:
   ScratchDir() {
     static std::atomic<int> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    dir = fs::temp_directory_path() /
-          ("tarnwick_test_" + std::to_string(::getpid()) + "_" + std::to_string(stamp) + "_" +
-           std::to_string(counter++));
+    dir = fs::temp_directory_path() / ("tarnwick_test_" + std::to_string(::getpid()) + "_" +
+                                       std::to_string(stamp) + "_" + std::to_string(counter++));
     fs::create_directories(dir);
   }
   ~ScratchDir() {
