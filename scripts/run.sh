@@ -12,7 +12,8 @@ cmake --build "$BUILD_DIR" -j "$(nproc)" --target tarnwick tarnwick_serial gridw
 case_dir=examples/dambreak
 mkdir -p "$case_dir/out"
 cd "$case_dir"
-"../../$BUILD_DIR/tarnwick" -f dambreak.json
+# Idle OpenMP threads sleep rather than spin, so a busy machine does not stall the run.
+OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}" "../../$BUILD_DIR/tarnwick" -f dambreak.json
 echo
 echo "Results written to $case_dir/out/ and the run log to $case_dir/log.txt:"
 ls -1 out | sed 's/^/  /'
