@@ -6,8 +6,8 @@
 #   bash scripts/validate.sh [driver options]
 #
 # Driver options: --exe PROGRAM (default: tarnwick_serial of the build), --jobs N (default: the
-# number of cores), --quick (the small CI resolutions only). BUILD_DIR selects the build folder
-# (default: build).
+# number of cores), --quick (the small CI resolutions only), --keep (keep the run folders).
+# BUILD_DIR selects the build folder (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -211,8 +211,7 @@ DamBreakResult damBreak(const std::string& exe, const std::string& dir, const Da
   res.l1Velocity = sumVelocity / velocityArea;
   res.volumeChange = volume(p, mesh) / initialVolume - 1.0;
   // Front or bore: the computed one is the last cell centre at or above the threshold depth.
-  const double threshold =
-      setup.hDown > 0.0 ? 0.5 * (exact.middleDepth() + setup.hDown) : 1e-3;
+  const double threshold = setup.hDown > 0.0 ? 0.5 * (exact.middleDepth() + setup.hDown) : 1e-3;
   for (const ProfilePoint& pt : res.profile) {
     if (pt.h >= threshold) {
       res.front = std::max(res.front, pt.x);
@@ -557,6 +556,8 @@ HydrographResult hydrographBalance(const std::string& exe, const std::string& di
     res.inflow.push_back(inflow);
     res.exact.push_back(exactInflow(p.time));
     res.maxBalanceError = std::max(res.maxBalanceError, best / v);
+    res.maxImbalance = std::max(res.maxImbalance, best);
+    res.finalImbalance = best;
     if (res.exact.back() > 0.0) {
       res.maxIntegralError =
           std::max(res.maxIntegralError, std::abs(inflow - res.exact.back()) / res.exact.back());

@@ -80,10 +80,10 @@ struct ThackerSnapshot {
   double l1DepthRelative = 0;      ///< sum |h - hExact| A / sum hExact A
   double centreX = 0, centreY = 0; ///< centre of the computed water body, m
   double exactCentreX = 0, exactCentreY = 0;
-  double centreError = 0;            ///< distance of the computed centre from the exact one, m
-  double radius = 0;     ///< distance of the computed centre from the bowl centre (exact: eta), m
-  double phaseError = 0; ///< angle of the computed centre less the exact angle, rad
-  double volumeChange = 0;           ///< relative change of the water volume
+  double centreError = 0;  ///< distance of the computed centre from the exact one, m
+  double radius = 0;       ///< distance of the computed centre from the bowl centre (exact: eta), m
+  double phaseError = 0;   ///< angle of the computed centre less the exact angle, rad
+  double volumeChange = 0; ///< relative change of the water volume
   std::vector<ProfilePoint> profile; ///< the cells that cut the line through the centres
 };
 
@@ -111,8 +111,8 @@ struct SteadyBumpResult {
   double maxDischargeError = 0; ///< largest |qx - q| / q over the cells
   double sectionError = 0;      ///< largest |Q - q W| / (q W) of the monitored sections
   double lastChange = 0;        ///< largest depth change over the last 50 s, m
-  double maxErrorX = 0;     ///< where the largest depth error lies, m
-  double upstreamRise = 0;  ///< mean depth error upstream of the bump (x < 7 m), m
+  double maxErrorX = 0;         ///< where the largest depth error lies, m
+  double upstreamRise = 0;      ///< mean depth error upstream of the bump (x < 7 m), m
   double wallSeconds = 0;
   std::vector<ProfilePoint> profile;
 };
@@ -151,6 +151,8 @@ struct HydrographResult {
   std::vector<double> inflow;  ///< sum over the passes of Q(t) W dt, m3
   std::vector<double> exact;   ///< the time integral of the hydrograph, m3
   double maxBalanceError = 0;  ///< largest |stored - inflow| / stored volume
+  double maxImbalance = 0;     ///< largest |stored - inflow|, m3
+  double finalImbalance = 0;   ///< |stored - inflow| at the last picture, m3
   double maxIntegralError = 0; ///< largest |inflow - exact| / exact (time stepping of the series)
   double wallSeconds = 0;
 };

@@ -51,10 +51,11 @@ TEST(DamBreak, ConvergesToRitterAndStoker) {
     studies::DamBreakSetup setup;
     double maxDepthError, maxVelocityError; // L1, on the finer mesh
     double minDepthOrder, minVelocityOrder;
+    bool checkBore; // the bore within two grid steps of its exact place
   };
   const Case cases[] = {
-      {"Ritter, quadrilaterals", {0.0, false, 6.0}, 0.0088, 0.10, 0.45, 0.7},
-      {"Stoker, triangles", {0.1, true, 6.0}, 0.0038, 0.018, 0.6, 0.6},
+      {"Ritter, quadrilaterals", {0.0, false, 6.0}, 0.0088, 0.10, 0.45, 0.7, false},
+      {"Stoker, triangles", {0.1, true, 6.0}, 0.0038, 0.018, 0.6, 0.6, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -70,6 +71,9 @@ TEST(DamBreak, ConvergesToRitterAndStoker) {
     EXPECT_LT(fine.l1Velocity, c.maxVelocityError);
     EXPECT_GT(studies::observedOrder(coarse.l1Depth, fine.l1Depth, 2.0), c.minDepthOrder);
     EXPECT_GT(studies::observedOrder(coarse.l1Velocity, fine.l1Velocity, 2.0), c.minVelocityOrder);
+    if (c.checkBore) {
+      EXPECT_NEAR(fine.front, fine.frontExact, 2.0 * fine.dx);
+    }
   }
 }
 

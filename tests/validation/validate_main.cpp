@@ -3,11 +3,13 @@
 // (scripts/validate.sh then draws the plots into docs/validation/).
 //
 // usage: tarnwick_validate [--exe PROGRAM] [--docs DIR] [--work DIR] [--jobs N] [--quick]
+//                          [--keep]
 //   --exe    the solver to run (default: tarnwick_serial of this build)
 //   --docs   folder that receives validation.md and validation/*.png (default: docs of the source)
 //   --work   folder for the runs, the plot data and the gnuplot scripts (default: ./validation)
 //   --jobs   number of runs at a time (default: the number of cores)
 //   --quick  the small resolutions of the CI cases only, to try the report quickly
+//   --keep   keep the run folders (mesh, input and result files of every run) under --work
 
 #include "tests/validation/DamBreak.hpp"
 #include "tests/validation/SteadyBump.hpp"
@@ -42,6 +44,7 @@ struct Options {
   std::string work = "validation";
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   bool quick = false;
+  bool keep = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -178,9 +181,11 @@ bool parse(int argc, char** argv, Options& o) {
       o.jobs = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
     } else if (a == "--quick") {
       o.quick = true;
+    } else if (a == "--keep") {
+      o.keep = true;
     } else {
       std::cerr << "usage: tarnwick_validate [--exe PROGRAM] [--docs DIR] [--work DIR] "
-                   "[--jobs N] [--quick]\n";
+                   "[--jobs N] [--quick] [--keep]\n";
       return false;
     }
   }
@@ -490,7 +495,7 @@ int main(int argc, char** argv) {
        << "' u 1:4 w l lw 2 lc rgb 'black' t 'time integral of the hydrograph', '' u 1:3 w l lw 1 "
           "lc rgb '#1f77b4' t 'let in by the boundary (pass by pass)', '' u 1:2 w p pt 7 ps 0.7 "
           "lc rgb '#d62728' t 'stored in the cells'\n"
-       << "set ylabel 'difference (m3)'\nset key left bottom\n"
+       << "set ylabel 'difference (m3)'\nset key right center\n"
        << "plot '" << data("hydrograph.dat")
        << "' u 1:($2 - $3) w lp pt 7 ps 0.6 lc rgb '#d62728' t 'stored - let in', '' u "
           "1:($3 - $4) w l lw 2 lc rgb '#1f77b4' t 'let in - time integral (explicit sampling of "
@@ -507,8 +512,8 @@ int main(int argc, char** argv) {
         "runs of the real program on this machine; `bash scripts/validate.sh` builds the "
         "programs, runs the cases again, rewrites this page and redraws the plots.\n\n"
      << "| | |\n|---|---|\n"
-     << "| program | `" << fs::path(exe).filename().string() << "` (one thread; the closed basin "
-     << "is also run with `tarnwick` on two threads) |\n"
+     << "| program | `" << fs::path(exe).filename().string() << "` (the closed basin is also run "
+     << "with `tarnwick` on two threads) |\n"
      << "| machine | " << m.cpu << ", " << m.cores << " cores |\n"
      << "| compiler | g++ " << m.compiler << " |\n"
      << "| date | " << m.date << " |\n"
@@ -516,31 +521,31 @@ int main(int argc, char** argv) {
      << " runs at a time |\n\n";
   md << "Each case writes its own mesh (nodes, cells and interfaces files), initial conditions "
         "and data file, runs the solver in a scratch folder and reads back the picture files. "
-        "The pictures are written at the first time step that reaches the requested time; to "
-        "know that time exactly, every case that compares with a time-dependent solution also "
-        "asks for a monitored-section row at every time step (a section row carries the "
+        "A picture is written at the first time step that reaches its requested time. To know "
+        "that time exactly, every case that compares with a time-dependent solution also asks "
+        "for a row of monitored-section discharges at every step (a section row carries the "
         "simulated time of its step), and the exact solution is evaluated at that time. The "
-        "picture files carry six significant digits, which bounds what a sum of volumes read "
-        "from them can show: about 1e-7 of the volume.\n\n"
+        "picture files carry six significant digits, which bounds what a volume summed from "
+        "them can show: about 1e-7 of the volume.\n\n"
      << "Errors are mean absolute errors over the area, sum |e| A / sum A, in the unit of the "
-        "quantity; the observed order between two meshes whose steps differ by the ratio r is "
+        "quantity. The observed order between two meshes whose steps differ by the ratio r is "
         "log(e_coarse / e_fine) / log(r). The scheme is first order in space and time (one "
-        "state per cell, no reconstruction), so the order approaches 1 where the solution is "
-        "smooth; across fronts, bores and the corners of rarefaction fans it is lower, "
-        "typically 0.5 to 0.9.\n\n";
+        "state per cell, no reconstruction): the order tends to 1 where the solution is "
+        "smooth and is lower across fronts, bores and the corners of rarefaction fans.\n\n";
 
   // Summary
   const auto& rq = dam[0].results;
   const auto& st = dam[3].results;
+  const auto& tT = thacker.back().snapshots.back();
   md << "## Summary\n\n"
      << "| case | checks | result on the finest mesh |\n|---|---|---|\n"
      << "| lake at rest over a submerged bump (mixed mesh) | discharges stay at rounding, surface "
         "does not move | max abs(q) = "
      << sci(lakeBump.maxUnitDischarge) << " m2/s after " << lakeBump.passes << " steps |\n"
-     << "| lake at rest over an emerged island with bed steps | same, with dry cells, an imposed "
-        "level and a zero discharge | max abs(q) = "
+     << "| lake at rest over an emerged island with bed steps | the same, with dry cells, an "
+        "imposed level and a zero discharge | max abs(q) = "
      << sci(lakeIsland.maxUnitDischarge) << " m2/s after " << lakeIsland.passes << " steps |\n"
-     << "| Ritter dam break (dry bed) | L1 errors and observed order | depth "
+     << "| Ritter dam break (dry bed), quadrilaterals | L1 errors and observed order | depth "
      << sci(rq.back().l1Depth) << " m, order "
      << order(rq[rq.size() - 2].l1Depth, rq.back().l1Depth, 2) << "; velocity "
      << sci(rq.back().l1Velocity) << " m/s, order "
@@ -552,11 +557,11 @@ int main(int argc, char** argv) {
      << order(st[st.size() - 2].l1Velocity, st.back().l1Velocity, 2) << " |\n"
      << "| Thacker planar oscillation (moving shoreline) | depth error and position of the water "
         "body after one period | "
-     << fix(100 * thacker.back().snapshots.back().l1DepthRelative, 1) << " % of the depth, centre "
-     << fix(100 * thacker.back().snapshots.back().centreError, 1) << " cm off |\n"
+     << fix(100 * tT.l1DepthRelative, 1) << " % of the depth; centre "
+     << fix(100 * tT.centreError, 1) << " cm off |\n"
      << "| steady flow over a bump, imposed discharge and level | depth and discharge of the "
         "steady state | depth "
-     << sci(bump.back().l1Depth) << " m, discharge within "
+     << sci(bump.back().l1Depth) << " m; discharge within "
      << fix(100 * bump.back().maxDischargeError, 2) << " % |\n"
      << "| closed basin, shallow-water and sediment models | water and sediment volumes | "
         "water "
@@ -571,13 +576,13 @@ int main(int argc, char** argv) {
         "kinds of cells: quadrilaterals for x < 7 m, four triangles around a centre node per "
         "grid square for 7 m <= x < 13 m and two triangles per square beyond. In the first case "
         "the node elevations draw a smooth bump 0.8 m high (Gaussian, width 1.5 m) that stays "
-        "0.2 m under water; the walls close the basin. In the second the cells get their bed "
+        "0.2 m under water; walls close the basin. In the second the cells take their bed "
         "levels from a fixed bed level file: an island 1.6 m high (Gaussian, width 1.2 m) that "
         "stands out of the water, raised by a 0.3 m bed step north of y = 5 m and lowered by a "
         "0.2 m step west of x = 4 m, so that steps cross wet cells, the shoreline and the dry "
         "island; the left end is a zero imposed discharge (code -3), the right end an imposed "
-        "level of 1 m (code -4). The scheme balances the bed steps by the hydrostatic "
-        "corrections of its interface fluxes, so nothing may move.\n\n"
+        "level of 1 m (code -4). The interface fluxes balance the bed steps by their "
+        "hydrostatic corrections, so nothing may move.\n\n"
      << "| bed | cells (quadrilaterals / triangles) | wet / dry cells | steps | simulated time (s) "
         "| max abs(q) (m2/s) | max depth change (m) | volume change |\n"
      << "|---|---|---|---|---|---|---|---|\n";
@@ -588,30 +593,42 @@ int main(int argc, char** argv) {
        << sci(r->maxUnitDischarge) << " | " << sci(r->maxDepthChange) << " | "
        << sci(r->volumeChange) << " |\n";
   }
-  md << "\nThe discharges stay at the level of rounding errors (a depth of about 1 m carries "
-        "10^-16 relative error per operation), and every depth prints, to the six digits of "
-        "the pictures, as it started.\n\n";
+  md << "\nThe discharges stay at the level of rounding errors, and every depth prints, to the "
+        "six digits of the pictures, as it started.\n\n";
 
   // 2 Dam breaks
+  const DamBreak stoker(1.0, 0.1, 50.0);
+  double depthOrderMin = 1e9, depthOrderMax = -1e9, velocityOrderMin = 1e9, velocityOrderMax = -1e9;
+  for (const auto& s : dam) {
+    for (std::size_t k = 1; k < s.results.size(); ++k) {
+      const double od = studies::observedOrder(s.results[k - 1].l1Depth, s.results[k].l1Depth, 2);
+      const double ov =
+          studies::observedOrder(s.results[k - 1].l1Velocity, s.results[k].l1Velocity, 2);
+      depthOrderMin = std::min(depthOrderMin, od);
+      depthOrderMax = std::max(depthOrderMax, od);
+      velocityOrderMin = std::min(velocityOrderMin, ov);
+      velocityOrderMax = std::max(velocityOrderMax, ov);
+    }
+  }
   md << "## 2. Dam breaks in a walled channel\n\n"
      << "A channel 100 m long and 1 m wide, closed by walls, flat and frictionless, holds 1 m "
-        "of still water upstream of a dam at x = 50 m, and either a dry bed (Ritter's "
-        "solution) or 0.1 m of still water (Stoker's solution: rarefaction, middle state "
-        "h = "
-     << fix(DamBreak(1.0, 0.1, 50.0).middleDepth(), 4)
-     << " m, u = " << fix(DamBreak(1.0, 0.1, 50.0).middleVelocity(), 4) << " m/s, bore at "
-     << fix(DamBreak(1.0, 0.1, 50.0).boreSpeed(), 4)
-     << " m/s) downstream. The dam vanishes at t = 0; the profiles are compared at t = 6 s, "
-        "before any wave reaches an end wall. The grid has nx squares along the channel and "
-        "nx / 100 across, as quadrilaterals or as four triangles each. The velocity error is "
-        "taken where both the computed and the exact depth exceed 1 cm (the thin tip of the "
-        "Ritter front carries no meaningful velocity); the discharge error everywhere.\n\n";
+        "of still water upstream of a dam at x = 50 m, and downstream either a dry bed "
+        "(Ritter's solution) or 0.1 m of still water (Stoker's solution: a rarefaction, the "
+        "middle state h = "
+     << fix(stoker.middleDepth(), 4) << " m, u = " << fix(stoker.middleVelocity(), 4)
+     << " m/s and a bore running at " << fix(stoker.boreSpeed(), 4)
+     << " m/s). The dam vanishes at t = 0; the profiles are compared at t = 6 s, before any "
+        "wave reaches an end wall. The grid has nx squares along the channel and nx / 100 "
+        "across, as quadrilaterals or as four triangles each. The velocity error is taken "
+        "where both the computed and the exact depth exceed 1 cm (the thin tip of the Ritter "
+        "front carries no meaningful velocity), the discharge error everywhere. The front is "
+        "the last cell centre whose depth reaches 1 mm (dry bed) or half way between the "
+        "middle depth and 0.1 m (bore).\n\n";
   for (const auto& s : dam) {
     md << "### " << s.title << "\n\n"
        << "| nx | dx (m) | cells | steps | t (s) | L1 depth (m) | order | L1 velocity (m/s) | "
-          "order "
-          "| L1 discharge (m2/s) | order | volume change |\n"
-       << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+          "order | L1 discharge (m2/s) | order | front, exact (m) | volume change |\n"
+       << "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (std::size_t k = 0; k < s.results.size(); ++k) {
       const auto& r = s.results[k];
       const bool first = k == 0;
@@ -621,16 +638,27 @@ int main(int argc, char** argv) {
          << (first ? "" : order(p.l1Depth, r.l1Depth, 2)) << " | " << sci(r.l1Velocity) << " | "
          << (first ? "" : order(p.l1Velocity, r.l1Velocity, 2)) << " | " << sci(r.l1Discharge)
          << " | " << (first ? "" : order(p.l1Discharge, r.l1Discharge, 2)) << " | "
-         << sci(r.volumeChange, 2) << " |\n";
+         << fix(r.front, 2) << ", " << fix(r.frontExact, 2) << " | " << sci(r.volumeChange, 2)
+         << " |\n";
     }
     md << "\n![" << s.title << "](validation/" << s.key << ".png)\n\n";
   }
+  const auto& ritterFine = dam[0].results.back();
+  const auto& stokerFine = dam[2].results.back();
   md << "![Convergence of the dam breaks](validation/dambreak_convergence.png)\n\n"
-     << "The depth converges at an order between 0.6 and 0.8, the velocity close to first order: "
-        "what a first-order scheme gives on solutions with kinks (the ends of the fan) and, for "
-        "Stoker, a bore. The bore is captured over two or three cells at every resolution and "
-        "travels at the right speed; the dry-bed front advances a little behind the exact "
-        "one, whose tip has zero depth.\n\n";
+     << "Between successive meshes the depth error falls at orders from " << fix(depthOrderMin, 2)
+     << " to " << fix(depthOrderMax, 2) << ", the velocity error at orders from "
+     << fix(velocityOrderMin, 2) << " to " << fix(velocityOrderMax, 2)
+     << ": what a first-order scheme gives on solutions with kinks (the ends of the fan) and "
+        "a bore. The bore is sharp and in its place (on the finest quadrilateral mesh "
+     << fix(stokerFine.front, 2) << " m against " << fix(stokerFine.frontExact, 2)
+     << " m). The thin tip of the dry-bed front lags behind the exact one: its 1 mm depth lies "
+        "at "
+     << fix(dam[0].results.front().front, 2) << " m on the coarsest quadrilateral mesh and at "
+     << fix(ritterFine.front, 2) << " m on the finest, against " << fix(ritterFine.frontExact, 2)
+     << " m. The tip carries little water, so the depth error of the whole channel still falls "
+        "with the mesh step. Triangles give smaller errors than quadrilaterals of the same grid, "
+        "having four times as many cells.\n\n";
 
   // 3 Thacker
   const auto& tf = thacker.back();
@@ -638,17 +666,20 @@ int main(int argc, char** argv) {
      << "The bed is the paraboloid z = -h0 (1 - r^2 / a^2) with a = 1 m and h0 = 0.1 m, "
         "centred in a walled square of 4 m by 4 m cut into n x n grid squares of four triangles "
         "each (node elevations on the paraboloid; each cell takes the mean of its nodes). The "
-        "water starts as the cap of exact solution with eta = 0.5 m: a planar free surface "
-        "tilted along x and a uniform velocity (0, eta omega), omega = sqrt(2 g h0) / a, period "
+        "water starts as the exact solution with eta = 0.5 m: a cap whose planar free surface "
+        "is tilted along x and whose velocity is uniform, (0, eta omega) with "
+        "omega = sqrt(2 g h0) / a; the period is "
      << fix(tf.period, 4)
-     << " s. The cap circles the bowl without changing shape; its shoreline sweeps the dry bowl "
-        "all the time. The depth error is relative: sum |h - h_exact| A / sum h_exact A, with "
-        "the exact depth taken over each cell's own bed level; the centre is the centre of "
-        "volume of the water body, which in the exact solution runs on a circle of radius "
-        "eta.\n\n"
+     << " s. In the exact solution the cap circles the bowl without changing shape and its "
+        "shoreline sweeps the dry bowl all the time. The depth error is relative, "
+        "sum |h - h_exact| A / sum h_exact A, with the exact depth taken over each cell's own "
+        "bed level. The centre is the centre of volume of the water body, which in the exact "
+        "solution runs on a circle of radius eta = 0.5 m; radius and phase below are those of "
+        "the computed centre after one period.\n\n"
      << "| n | dx (m) | cells | steps | depth error at T/4 | T/2 | 3T/4 | T | order at T | centre "
         "off "
-        "at T (m) | volume change |\n|---|---|---|---|---|---|---|---|---|---|---|\n";
+        "at T (m) | radius at T (m) | phase at T (degrees) | volume change |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (std::size_t i = 0; i < thacker.size(); ++i) {
     const auto& r = thacker[i];
     double worstVolume = 0.0;
@@ -663,17 +694,25 @@ int main(int argc, char** argv) {
        << (i == 0 ? ""
                   : order(thacker[i - 1].snapshots[15].l1DepthRelative,
                           r.snapshots[15].l1DepthRelative, 2))
-       << " | " << fix(r.snapshots[15].centreError, 3) << " | " << sci(worstVolume, 2) << " |\n";
+       << " | " << fix(r.snapshots[15].centreError, 3) << " | " << fix(r.snapshots[15].radius, 3)
+       << " | " << fix(r.snapshots[15].phaseError * 180.0 / 3.141592653589793, 1) << " | "
+       << sci(worstVolume, 2) << " |\n";
   }
   md << "\n![Thacker free surface](validation/thacker_profiles.png)\n\n"
      << "![Thacker centre path](validation/thacker_centre.png)\n\n"
-     << "The cap keeps its volume and its planar surface, and circles at the right frequency, "
-        "but the first-order scheme damps the motion: the radius of the centre's circle shrinks "
-        "period after period, faster on coarse meshes. Two mechanisms act at the shoreline: the "
-        "numerical diffusion of a first-order scheme, and the rule of the cell update that "
-        "stops the water of a cell whose free surface lies below its highest node, which holds "
-        "back the thin wet rim on the sloping bowl. The error falls at an order of about 0.6 "
-        "with the mesh step.\n\n";
+     << "The volume is kept and the cap circles at the right frequency (the phase after one "
+        "period is within "
+     << fix(std::abs(tT.phaseError) * 180.0 / 3.141592653589793, 1)
+     << " degrees on the finest mesh), but the motion is damped: the circle of the centre "
+        "shrinks to a radius of "
+     << fix(tT.radius, 3) << " m after one period on the finest mesh ("
+     << fix(thacker.front().snapshots.back().radius, 3)
+     << " m on the coarsest), and some water stays behind on the slopes that the cap has left. "
+        "Two things act at the shoreline: the numerical diffusion of a first-order scheme, and "
+        "the rule of the cell update that sets the discharge of a cell to zero when its free "
+        "surface lies below its highest node, which is the case of the partly wet cells along "
+        "the shoreline of the sloping bowl. The error falls with the mesh step at the orders "
+        "shown.\n\n";
 
   // 4 Steady bump
   const SteadyBump exactBump(4.42, 2.0);
@@ -689,30 +728,35 @@ int main(int argc, char** argv) {
      << fix(exactBump.head(), 4)
      << " m (subcritical root, taken over each cell's bed level). Three monitored sections "
         "(x = 5, 10 and 20 m) measure the discharge.\n\n"
-     << "| nx | dx (m) | cells | L1 depth (m) | order | max depth error (m) | max discharge error "
-        "| section discharge error | depth change over the last 50 s (m) |\n"
-     << "|---|---|---|---|---|---|---|---|---|\n";
+     << "| nx | dx (m) | cells | L1 depth (m) | order | max depth error (m) | at x (m) | mean "
+        "depth error upstream, x < 7 m (m) | max discharge error | section discharge error | "
+        "depth change over the last 50 s (m) |\n"
+     << "|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (std::size_t i = 0; i < bump.size(); ++i) {
     const auto& r = bump[i];
     md << "| " << bumpN[i] << " | " << r.dx << " | " << r.cells << " | " << sci(r.l1Depth) << " | "
        << (i == 0 ? "" : order(bump[i - 1].l1Depth, r.l1Depth, 2)) << " | " << sci(r.maxDepthError)
-       << " | " << fix(100 * r.maxDischargeError, 3) << " % | " << fix(100 * r.sectionError, 3)
-       << " % | " << sci(r.lastChange, 2) << " |\n";
+       << " | " << fix(r.maxErrorX, 2) << " | " << sci(r.upstreamRise) << " | "
+       << fix(100 * r.maxDischargeError, 3) << " % | " << fix(100 * r.sectionError, 3) << " % | "
+       << sci(r.lastChange, 2) << " |\n";
   }
   md << "\n![Steady flow over a bump](validation/bump.png)\n\n"
-     << "The steady state is reached and holds to the six digits of the pictures. Depth and "
-        "discharge converge at first order; the largest depth error sits on the lee side of "
-        "the crest, where the first-order scheme loses a little head.\n\n";
+     << "The steady state is reached: over the last 50 s no depth changes in its six printed "
+        "digits. Depth and discharge converge towards first order. The largest depth error "
+        "sits on the upstream face of the bump, and the level upstream of it stands a little "
+        "above the exact one: the first-order scheme loses a little head over the bump. The "
+        "unit discharge of the cells deviates most over the bump; the discharge through the "
+        "monitored sections converges faster.\n\n";
 
   // 5 Conservation
   md << "## 5. Conservation\n\n"
      << "### Closed basin\n\n"
      << "The basin of the lake at rest (mixed mesh, walls all round) holds a dam break: in the "
         "shallow-water model 1.2 m of water for x < 6 m and 0.3 m elsewhere over a Gaussian "
-        "island 1 m high, Manning n = 0.02, so that the flood wets and dries the island; in the "
-        "sediment model (\"Brennock\") 1.5 m and 0.4 m of water over a flat bed covered by "
-        "0.3 m of erodible sediment (d50 = 2 mm, relative density 2.65, porosity 0.4, Manning "
-        "n = 0.05). Volumes are summed from nine pictures over "
+        "island 1 m high, with Manning n = 0.02, so that the flood wets and dries the island; "
+        "in the sediment model (\"Brennock\") 1.5 m and 0.4 m of water over a flat bed covered "
+        "by 0.3 m of erodible sediment (d50 = 2 mm, relative density 2.65, porosity 0.4, "
+        "Manning n = 0.05). Volumes are summed from nine pictures over "
      << basinTime << " s.\n\n"
      << "| run | cells | largest speed (m/s) | largest change of the sediment layer (m) | water "
         "volume change | sediment volume change |\n|---|---|---|---|---|---|\n";
@@ -725,44 +769,74 @@ int main(int argc, char** argv) {
   basinRow("shallow-water model, `tarnwick_serial`", basinWater, false);
   basinRow("shallow-water model, `tarnwick` on 2 threads", basinThreads, false);
   basinRow("sediment model, `tarnwick_serial`", basinSediment, true);
+  double largestDepthGap = 0.0;
+  for (std::size_t c = 0; c < basinWater.finalDepths.size(); ++c) {
+    largestDepthGap = std::max(largestDepthGap,
+                               std::abs(basinWater.finalDepths[c] - basinThreads.finalDepths[c]));
+  }
   md << "\nThe changes are those of the six-digit pictures: every interface gives the same mass "
-        "(and sediment-layer) flux to both its cells and the walls pass none, so the volumes "
-        "are kept to rounding.\n\n"
+        "(and sediment-layer) flux to both its cells and the walls pass none. The run on two "
+        "threads adds the fluxes into the cells in another order; "
+     << (largestDepthGap == 0.0
+             ? std::string("its last depths agree with the serial ones to the six printed digits")
+             : "its last depths differ from the serial ones by at most " + sci(largestDepthGap, 2) +
+                   " m")
+     << ".\n\n"
      << "### Mass balance of a hydrograph inflow\n\n"
      << "A walled basin of 30 m by 10 m (mixed mesh, bed sloping down from 0.4 m to -0.2 m "
         "with a hump) holds a small lake at the level 0.05 m. Four metres of its left wall are "
         "a hydrograph boundary (code -33) whose unit discharge along the outward normal rises "
         "from 0 to -0.5 m2/s in 20 s, holds for 20 s and falls back to 0 at 60 s, where it "
-        "stays until the end at 80 s. The volume let in is summed pass by pass as the solver "
-        "applies it (the discharge at the start of each step times the step), and compared "
-        "with the volume stored in the cells.\n\n"
-     << "| cells | steps | largest imbalance (relative to the stored volume) | volume let in at "
-        "the end (m3) | time integral of the hydrograph (m3) | largest difference of the two |\n"
-     << "|---|---|---|---|---|---|\n"
-     << "| " << hydro.cells << " | " << hydro.passes << " | " << sci(hydro.maxBalanceError, 2)
-     << " | " << fix(hydro.inflow.back(), 4) << " | " << fix(hydro.exact.back(), 4) << " | "
-     << fix(100 * hydro.maxIntegralError, 2) << " % |\n\n"
+        "stays until the end at 80 s. The volume let in is summed step by step as the solver "
+        "applies it (the discharge at the start of each step times the step) and compared "
+        "with the volume stored in the cells, every 2.5 s.\n\n"
+     << "| cells | steps | largest imbalance (m3) | relative to the stored volume | imbalance at "
+        "the end (m3) | volume let in at the end (m3) | time integral of the hydrograph (m3) |\n"
+     << "|---|---|---|---|---|---|---|\n"
+     << "| " << hydro.cells << " | " << hydro.passes << " | " << sci(hydro.maxImbalance, 2) << " | "
+     << sci(hydro.maxBalanceError, 2) << " | " << sci(hydro.finalImbalance, 2) << " | "
+     << fix(hydro.inflow.back(), 4) << " | " << fix(hydro.exact.back(), 4) << " |\n\n"
      << "![Hydrograph mass balance](validation/hydrograph.png)\n\n"
-     << "Every cubic metre that the boundary lets in is found in the cells. The volume let in "
-        "differs from the time integral of the hydrograph by the explicit sampling of the "
-        "series: each step takes the discharge at its start, so a rising hydrograph is "
-        "followed a little late; the difference is of the order of one time step's inflow "
-        "change and vanishes with the time step. When the hydrograph has fallen back to 0 "
-        "the boundary acts as a wall and the run goes on to its end.\n\n";
+     << "The volume that the boundary lets in is found in the cells. While water flows in, "
+        "the imbalance is what the six-digit time stamps of the steps allow: a stamp near "
+        "t = 30 s is rounded to 1e-4 s, and 5e-5 s of an inflow of 2 m3/s is 1e-4 m3. Once the "
+        "hydrograph is back at 0 the imbalance falls to the rounding of the depths in the "
+        "pictures. It differs from the time integral of the hydrograph by the explicit sampling "
+        "of the series: each step takes the discharge at its start, so the volume let in lags "
+        "by about half a step's worth of the change of discharge while the hydrograph rises "
+        "and catches up while it falls; the difference vanishes with the time step. After the "
+        "hydrograph has fallen back to 0 the boundary holds the water like a wall and the run "
+        "goes on to its end.\n\n";
 
   // 6 CI
   md << "## 6. The cases in CI\n\n"
      << "`ctest` runs the same cases on small meshes (`tests/validation/test_validation.cpp`, "
-        "labels `e2e` and `validation`, about half a minute in all): lakes at rest on 1800 "
-        "cells for 10 s, both dam breaks at nx = 100 and 200, Thacker at n = 32, the bump at "
-        "nx = 50, the closed basins and the hydrograph. Their limits sit about a quarter above "
-        "what the scheme reaches (the observed orders about 0.15 below), so rounding on "
-        "another machine passes, while a broken flux (wrong sign or missing term), a lost "
-        "well-balance (a bed-step correction of the wrong sign) or a leak (an interface that "
-        "gives its two cells different mass fluxes) fails them. `validation.exact` checks the "
-        "exact solutions themselves against the equations they solve.\n";
+        "labels `e2e` and `validation`, under half a minute of processor time in all): the two "
+        "lakes at rest on 1800 cells for 10 s, both dam breaks at nx = 100 and 200, Thacker at "
+        "n = 32, the bump at nx = 50, the closed basins and the hydrograph. Their limits sit "
+        "about a quarter above what the scheme reaches there, the observed orders about 0.15 "
+        "below, so that rounding on another machine passes while a broken scheme fails. "
+        "`validation.exact` checks the exact solutions themselves against the equations they "
+        "solve (jump conditions, invariants, volumes, residuals).\n\n"
+     << "Each of these one-line faults of the interior flux (`HydroFluxLHLLC::Flux`) was tried "
+        "in turn; every one fails CI:\n\n"
+     << "| fault | groups that fail |\n|---|---|\n"
+     << "| bed-step correction of the left side with the wrong sign (well-balance lost) | "
+        "LakeAtRest, Thacker, SteadyBump |\n"
+     << "| free-surface jump of the mass flux with the wrong sign | all five |\n"
+     << "| mass flux without the right side's discharge | DamBreak, Thacker, SteadyBump |\n"
+     << "| right cell given 0.99 of the mass flux (a leak) | DamBreak, Thacker, SteadyBump, "
+        "Conservation |\n"
+     << "| no dry-bank test (a dry cell above the other surface exchanges water) | LakeAtRest, "
+        "Thacker |\n"
+     << "| hydrostatic part of the momentum flux with the wrong sign | all five |\n"
+     << "| tangential momentum taken downwind | DamBreak, Thacker, SteadyBump, Conservation |\n"
+     << "| right side's wave speed left out of the upper bound | Thacker |\n";
 
   std::ofstream((docs / "validation.md").string()) << md.str();
+  if (!opt.keep) {
+    fs::remove_all(work / "runs");
+  }
   std::cout << "Wrote " << (docs / "validation.md").string() << " and "
             << (work / "plots.gp").string() << " (" << fix(total, 0) << " s)" << std::endl;
   return 0;
