@@ -25,8 +25,10 @@
 #   --no-tools         skip the interface builder and gridwarden
 #   --bin DIR          use the programs of an existing build folder DIR (no build)
 #   --build-dir DIR    build folder (default: build-bench beside this folder)
-#   --wait-load X      before each series wait (at most 10 min) until the other processes of
-#                      the machine use less than X cores
+#   --wait-load X      before every pair of runs (set-up, full) wait until the other
+#                      processes of the machine use less than X cores (all waits together at
+#                      most WAIT_BUDGET seconds, default 1800), and measure a pair again (up to
+#                      3 times) when they used more while it ran
 #   --keep             keep the generated meshes (results/<label>/work)
 # OpenMP: OMP_PROC_BIND (default close) and OMP_PLACES (default cores) are passed on;
 # OMP_WAIT_POLICY is left to the runtime unless set in the environment.
@@ -143,20 +145,29 @@ others_now() {
   awk -v a="$b0" -v b="$b1" -v hz="$HZ" 'BEGIN {printf "%.2f", (b - a) / hz / 2}'
 }
 
+# Waits until the rest of the machine is quiet; all waits together take at most
+# WAIT_BUDGET seconds (default 1800), after which the runs go on whatever the load.
+WAIT_LEFT="${WAIT_BUDGET:-1800}"
 wait_quiet() {
   [[ -n "$WAIT_LOAD" ]] || return 0
-  local waited=0 o
+  local o
   while :; do
     o=$(others_now)
     awk -v o="$o" -v x="$WAIT_LOAD" 'BEGIN {exit !(o < x)}' && return 0
-    if [[ $waited -ge 600 ]]; then
-      say "machine still busy ($o cores used by others), going on"
+    if [[ $WAIT_LEFT -le 0 ]]; then
       return 0
     fi
-    say "waiting: $o cores used by others (limit $WAIT_LOAD)"
-    sleep 20
-    waited=$((waited + 22))
+    say "waiting: $o cores used by others (limit $WAIT_LOAD, ${WAIT_LEFT} s of waiting left)"
+    sleep 10
+    WAIT_LEFT=$((WAIT_LEFT - 12))
   done
+}
+
+# True when no --wait-load limit is set or the cores used by others stayed within it (plus a
+# half core of slack for the sampling).
+busy_ok() {
+  [[ -n "$WAIT_LOAD" ]] || return 0
+  awk -v o="$1" -v x="$WAIT_LOAD" 'BEGIN {exit !(o < x + 0.5)}'
 }
 
 # timed CASE PROGRAM THREADS KIND REP STDIN-FILE -- command...
@@ -184,6 +195,7 @@ timed() {
     'BEGIN {o = ((b - a) / hz - c) / w; if (o < 0) o = 0; printf "%.2f", o}')
   echo "$c,$p,$t,$k,$r,$LAST_WALL,$rss,$cpu,$others,$st,${STEPS:-}" >> "$RAW"
   LAST_STATUS=$st
+  LAST_OTHERS=$others
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -238,8 +250,8 @@ run_flow_case() {
   for cfg in "${configs[@]}"; do
     local p="${cfg%%:*}" t="${cfg##*:}" exe
     [[ $p == serial ]] && exe="$SERIAL" || exe="$OMP"
-    wait_quiet
     say "$c: ${p} threads=$t"
+    wait_quiet
     export OMP_NUM_THREADS="$t"
     STEPS=""
     rm -f out/steps.txt
@@ -248,10 +260,21 @@ run_flow_case() {
     STEPS=$(($(wc -l < out/steps.txt) - 1))
     sed -i '$ s/,$/,'"$STEPS"'/' "$RAW"
     for r in $(seq 1 "$REPS"); do
-      timed "$c" "$p" "$t" setup "$r" empty.in -- "$exe" -f setup.json -nodisplay
-      [[ $LAST_STATUS -eq 0 ]] || { say "set-up run failed"; cat run.err >&2; exit 1; }
-      timed "$c" "$p" "$t" full "$r" empty.in -- "$exe" -f bench.json -nodisplay
-      [[ $LAST_STATUS -eq 0 ]] || { say "run failed"; cat run.err >&2; exit 1; }
+      local try
+      for try in 1 2 3; do
+        wait_quiet
+        timed "$c" "$p" "$t" setup "$r" empty.in -- "$exe" -f setup.json -nodisplay
+        [[ $LAST_STATUS -eq 0 ]] || { say "set-up run failed"; cat run.err >&2; exit 1; }
+        local busy=$LAST_OTHERS
+        timed "$c" "$p" "$t" full "$r" empty.in -- "$exe" -f bench.json -nodisplay
+        [[ $LAST_STATUS -eq 0 ]] || { say "run failed"; cat run.err >&2; exit 1; }
+        # With --wait-load, a pair of runs that the rest of the machine disturbed is measured
+        # again (at most three times); the disturbed pair is marked in raw.csv.
+        busy_ok "$busy" && busy_ok "$LAST_OTHERS" && break
+        [[ $try -lt 3 ]] || break
+        say "rep $r disturbed (others used $busy / $LAST_OTHERS cores), measuring again"
+        sed -i -e "$(($(wc -l < "$RAW") - 1)),\$ s/,$p,$t,\(setup\|full\),$r,/,$p,$t,\1-disturbed,$r,/" "$RAW"
+      done
     done
   done
   unset OMP_NUM_THREADS STEPS
@@ -289,6 +312,7 @@ EOF
   wait_quiet
   say "tools on $cells cells"
   for r in $(seq 1 "$REPS"); do
+    wait_quiet
     # The solver reads nodes and cells, finds no interfaces file and is told "n": the
     # reference. Then "y": the builder runs, reverses the clockwise cells and stops the run.
     cp cells.pristine cells.txt
@@ -396,8 +420,9 @@ if [[ -s plot.dat ]]; then
     echo "set ylabel 'M cell updates / s (median, bars: min to max)'"
     echo "set logscale x 2"
     echo "set xrange [0.8:10]"
+    echo "set xtics (1, 2, 4, 8)"
     echo "set yrange [0:*]"
-    echo "set key left top"
+    echo "set key below"
     echo "set grid"
     plots=()
     i=1

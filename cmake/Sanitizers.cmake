@@ -47,9 +47,13 @@ endif()
 
 if(_tarnwick_sanitizers)
   list(JOIN _tarnwick_sanitizers "," _tarnwick_sanitize_list)
-  # Readable stacks in the reports; the optimisation level of the build type is kept, so the
-  # arithmetic is the one of the normal build.
-  add_compile_options(-fsanitize=${_tarnwick_sanitize_list} -fno-omit-frame-pointer -g)
+  # Readable stacks in the reports (file and line; full debug information only where the build
+  # type asks for it, since it costs compile time); the optimisation level of the build type is
+  # kept, so the arithmetic is the one of the normal build.
+  add_compile_options(-fsanitize=${_tarnwick_sanitize_list} -fno-omit-frame-pointer)
+  if(NOT CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+    add_compile_options(-g1)
+  endif()
   add_link_options(-fsanitize=${_tarnwick_sanitize_list})
   if("undefined" IN_LIST _tarnwick_sanitizers)
     # Undefined behaviour stops the program instead of printing a line and going on, so a test

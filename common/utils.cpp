@@ -1,6 +1,7 @@
 #include "common/utils.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 
@@ -16,10 +17,44 @@ std::string getPath(const std::string& path) {
 
 std::ifstream open_input_file(const std::string& path) {
   std::ifstream in(path);
-  if (in.fail()) {
+  if (in.fail() || isDirectory(path)) {
     stopRun("Fatal error. Impossible to open file " + path + ".\n");
   }
   return in;
+}
+
+bool isDirectory(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+void checkCountFits(std::istream& in, const std::string& where, const std::string& what,
+                    long long count, int tokens) {
+  if (count <= kCountReadFirst || tokens <= 0 || in.fail()) {
+    return;
+  }
+  long long rest = 0;
+  if (!in.eof()) {
+    const std::istream::pos_type here = in.tellg();
+    if (here == std::istream::pos_type(-1)) {
+      in.clear(in.rdstate() & ~std::ios::failbit);
+      return;
+    }
+    in.seekg(0, std::ios::end);
+    const std::istream::pos_type end = in.tellg();
+    in.clear(in.rdstate() & ~std::ios::failbit);
+    in.seekg(here);
+    if (end == std::istream::pos_type(-1)) {
+      return;
+    }
+    rest = static_cast<long long>(end - here);
+  }
+  // n records of k tokens take at least 2 k n - 1 characters: the last token may end the file.
+  const long long most = (rest + 1) / (2LL * tokens);
+  if (count > most) {
+    stopRun("Error: " + where + ": " + what + " " + std::to_string(count) +
+            " is more than the rest of the file can hold (at most " + std::to_string(most) + ")\n");
+  }
 }
 
 namespace {

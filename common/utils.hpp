@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fstream>
+#include <istream>
 #include <string>
 
 /// Helpers shared by the flow solver and the mesh repair tool.
@@ -10,9 +11,25 @@ namespace utils {
 /// "/c.txt" gives "".
 std::string getPath(const std::string& path);
 
-/// Opens `path` for reading. When that fails, stops the program with
+/// Opens `path` for reading. When that fails, or when `path` names a directory (which the
+/// system would open but not read), stops the program with
 /// "Fatal error. Impossible to open file <path>." on the error stream.
 std::ifstream open_input_file(const std::string& path);
+
+/// Whether `path` names a directory. A stream opens a directory without failing and then reads
+/// nothing from it, so every reader of an input file refuses one as a file it cannot open.
+bool isDirectory(const std::string& path);
+
+/// Stops the program when `count` is above kCountReadFirst and the rest of `in` is too short to
+/// hold `count` records of at least `tokens` whitespace-separated tokens each (a token takes one
+/// character and a separator at least): "Error: <where>: <what> <count> is more than the rest of
+/// the file can hold (at most <n>)". Called after a count is read and before room is made for its
+/// records, so that a count far beyond the size of a small file is a clear stop instead of an
+/// exhausted memory. A smaller count is left to the reading, which names the first record that
+/// is missing. A stream whose size cannot be told (not a regular file) is not checked.
+constexpr long long kCountReadFirst = 1 << 20;
+void checkCountFits(std::istream& in, const std::string& where, const std::string& what,
+                    long long count, int tokens);
 
 /// Called by stopRun before the process exits: the program registers here what must happen
 /// on every stop (joining writer threads, closing the run log). A hook may also throw, to

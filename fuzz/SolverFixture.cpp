@@ -7,8 +7,7 @@
 
 namespace fuzzsupport {
 
-const char* const kNodes =
-    "8\n0 0 0\n10 0 0\n20 0 0\n30 0 0\n0 10 0\n10 10 0\n20 10 0\n30 10 0\n";
+const char* const kNodes = "8\n0 0 0\n10 0 0\n20 0 0\n30 0 0\n0 10 0\n10 10 0\n20 10 0\n30 10 0\n";
 const char* const kCells = "3\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n";
 const char* const kEdges = "10\n"
                            "0 1 1 5 -1\n1 2 2 6 -1\n"
@@ -36,10 +35,8 @@ Domain& baseDomain() {
       "output": {"folder": "out/", "time step enveloppe of results": 5}
     })");
     Globals::displayMessage = false;
-    bool ready = false;
     Domain* d = nullptr;
-    ready = readsOrStops(data, [&] { d = new Domain(data); });
-    if (!ready) {
+    if (!readsOrStops(data, [&] { d = new Domain(data); })) {
       fail("the base case does not set up:\n" + errorText());
     }
     return d;

@@ -14,10 +14,13 @@ namespace trellum {
 
 namespace {
 
-std::string ask(const char* prompt) {
+std::string ask(const char* prompt, const char* what) {
   std::cout << prompt;
   std::string answer;
-  std::cin >> answer;
+  if (!(std::cin >> answer)) {
+    utils::stopRun(std::string("Error: the standard input ended before the ") + what +
+                   " was given; no file is read or written.\n");
+  }
   return answer;
 }
 
@@ -41,12 +44,14 @@ Gridwarden::Gridwarden() {
   std::cout << "Gridwarden can't find any input files !\nPlease provide the path to cells, nodes "
                "and boundary conditions file."
             << std::endl;
-  const std::string cells_path = ask("    Cells file path: ");
-  const std::string nodes_path = ask("    Nodes file path: ");
-  const std::string interfaces_path = ask("    Interfaces file path: ");
-  cells_export_file_path = ask("    Export cells file path: ");
-  nodes_export_file_path = ask("    Export nodes file path: ");
-  interfaces_export_file_path = ask("    Export interfaces file path: ");
+  const std::string cells_path = ask("    Cells file path: ", "path of the cells file");
+  const std::string nodes_path = ask("    Nodes file path: ", "path of the nodes file");
+  const std::string interfaces_path =
+      ask("    Interfaces file path: ", "path of the interfaces file");
+  cells_export_file_path = ask("    Export cells file path: ", "export path of the cells file");
+  nodes_export_file_path = ask("    Export nodes file path: ", "export path of the nodes file");
+  interfaces_export_file_path =
+      ask("    Export interfaces file path: ", "export path of the interfaces file");
   std::cout << "Thank you. Gridwarden can now try to build itself properly!" << std::endl;
 
   build_nodes(nodes_path);

@@ -55,6 +55,8 @@ Reader::Reader(const std::string& path)
   if (count < 0) {
     stopRun("Error: " + file_path + ": the number of records " + token + " is negative.\n");
   }
+  // Every record holds one token at least.
+  checkCountFits(input, file_path, "the number of records", count, 1);
   number_of_elements = count;
 }
 

@@ -1,5 +1,6 @@
 #include "meshrepair/writer.hpp"
 
+#include "common/utils.hpp"
 #include "meshrepair/Globals.hpp"
 
 #include <cmath>
@@ -20,6 +21,14 @@ bool needs_fixed(double x) {
   return static_cast<int>(magnitude) > 2;
 }
 
+/// A result file that could not be created or written stops the program: a run that lost its
+/// output must not end as a success.
+void check_written(const std::ofstream& out, const char* what, const std::string& path) {
+  if (out.fail()) {
+    utils::stopRun(std::string("Error: cannot write the ") + what + " file " + path + ".\n");
+  }
+}
+
 } // namespace
 
 void write_nodes_file(const std::string& path, const std::vector<trellum::Node>& nodes) {
@@ -33,6 +42,7 @@ void write_nodes_file(const std::string& path, const std::vector<trellum::Node>&
     out << std::defaultfloat << std::setprecision(6);
   }
   out.close();
+  check_written(out, "nodes", path);
   if (Globals::display) {
     std::cout << "New node file created with swapped nodes description in file: " << path
               << std::endl;
@@ -50,6 +60,7 @@ void write_cells_file(const std::string& path, const std::vector<trellum::Cell>&
     out << "\n";
   }
   out.close();
+  check_written(out, "cells", path);
   if (Globals::display) {
     std::cout << "New cell file created with swapped nodes description in file: " << path
               << std::endl;
@@ -76,6 +87,7 @@ void write_interfaces_file(const std::string& path,
     out << "\n";
   }
   out.close();
+  check_written(out, "interfaces", path);
   if (Globals::display) {
     std::cout << std::endl;
     std::cout << "New interfaces file created with correction in file: " << path << std::endl;

@@ -17,7 +17,8 @@
 /// significant digits.
 ///
 /// Each writer replaces the file at `path`, closes it and, while Globals::display is true, prints
-/// its confirmation on the standard output. A file that cannot be created is not reported.
+/// its confirmation on the standard output. A file that cannot be created or written stops the
+/// program: "Error: cannot write the <nodes|cells|interfaces> file <path>." on the error stream.
 namespace writer {
 
 /// Lines "x y z ".

@@ -19,13 +19,19 @@
 # ROUNDS times.
 #
 # Usage: scripts/tsan_check.sh [build-folder]   (default: <source>/build-tsan)
+#        TSAN_EXE=<program> scripts/tsan_check.sh
+#          runs the same cases on a program already built with ThreadSanitizer instead of building
+#          tarnwick_serial (scripts/sanitize.sh: the OpenMP tarnwick, with the OpenMP settings of
+#          its environment).
 set -euo pipefail
 
 SRC_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${1:-$SRC_DIR/build-tsan}"
 mkdir -p "$BUILD_DIR"
 
-if ! {
+if [ -n "${TSAN_EXE:-}" ]; then
+  EXE="$(cd "$(dirname "$TSAN_EXE")" && pwd)/$(basename "$TSAN_EXE")"
+elif ! {
   cmake -S "$SRC_DIR" -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
@@ -36,8 +42,9 @@ if ! {
   cat "$BUILD_DIR/tsan_build.log" >&2
   echo "tsan_check: the ThreadSanitizer build failed" >&2
   exit 1
+else
+  EXE="$BUILD_DIR/tarnwick_serial"
 fi
-EXE="$BUILD_DIR/tarnwick_serial"
 
 WORK_DIR="$(mktemp -d "${TMPDIR:-/tmp}/tarnwick_tsan.XXXXXX")"
 trap 'rm -rf "$WORK_DIR"' EXIT
@@ -140,7 +147,7 @@ run_case() {
   for ((round = 1; round <= ROUNDS; round++)); do
     rm -rf out sections_out.txt && mkdir out
     status=0
-    TSAN_OPTIONS="halt_on_error=0 exitcode=66" "$EXE" -f data.json -nodisplay \
+    TSAN_OPTIONS="halt_on_error=0 exitcode=66 ${TSAN_OPTIONS:-}" "$EXE" -f data.json -nodisplay \
       >stdout.txt 2>stderr.txt || status=$?
     if grep -q "ThreadSanitizer" stderr.txt; then
       fail "$1" "ThreadSanitizer reported a problem (round $round)"
@@ -205,4 +212,5 @@ if ! grep -q "dt too small!" stderr.txt || [ "$(wc -l <out/gauges_out.txt)" -ne 
   fail "stop" "expected the stop message and the rows and picture of the first pass"
 fi
 
-echo "tsan_check: no race reported ($ROUNDS rounds of 4 cases, $passes passes with all writers)"
+echo "tsan_check: no race reported in $(basename "$EXE") ($ROUNDS rounds of 4 cases, $passes passes" \
+  "with all writers)"

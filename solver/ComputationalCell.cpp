@@ -6,6 +6,26 @@
 #include <cstdlib>
 #include <iostream>
 
+namespace {
+
+BlockArena& cellArena() {
+  // Never destroyed: a cell may outlive the static objects of the program.
+  static BlockArena* const arena = new BlockArena(std::size_t{16} << 20);
+  return *arena;
+}
+
+} // namespace
+
+void* ComputationalCell::operator new(std::size_t bytes) {
+  return cellArena().allocate(bytes, alignof(ComputationalCell));
+}
+
+void ComputationalCell::operator delete(void* p) {
+  if (p != nullptr) {
+    cellArena().release(p);
+  }
+}
+
 ComputationalCell::~ComputationalCell() {
   delete[] nodes;
   delete[] neighbours;

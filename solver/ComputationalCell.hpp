@@ -1,9 +1,11 @@
 #pragma once
 
+#include "solver/BlockArena.hpp"
 #include "solver/HydraulicVariableSWE.hpp"
 #include "solver/MeshNode.hpp"
 #include "solver/Parallel.hpp"
 
+#include <cstddef>
 #include <fstream>
 
 class GenericInterface;
@@ -15,7 +17,13 @@ class GenericInterface;
 ///
 /// A cell is wet when its depth is strictly above Constants::ZERO_DEPTH. The geometry is set
 /// once by setGeometry; the model cells CellSWE and CellSWE_Exner supply Update.
-class ComputationalCell {
+///
+/// Memory layout: a cell starts on a cache line, and cells made with new are cut one after the
+/// other from the cell arena, so the cells of a mesh lie in cell order with a constant stride.
+/// The lock sits right after the accumulator it guards: during the flux loop only those two
+/// are written by other threads, and they share no cache line with what the interfaces read
+/// (U, zbr, zb, waterLevel, dqsdh), neither of this cell nor of its neighbours in memory.
+class alignas(64) ComputationalCell {
 public:
   HydraulicVariableSWE U;
   HydraulicVariableSWE stateAfterFlux;
@@ -29,6 +37,7 @@ public:
   double friction = 0.0;
   double zMax = 0.0;
   HydraulicVariableSWE fluxBalance;
+  [[no_unique_address]] Lock cellLock;
   HydraulicVariableSWE maxRecord;
   MeshNode center{0.0, 0.0, 0.0};
   double zbr = 0.0;
@@ -40,12 +49,16 @@ public:
   double dqsdh = 0.0;
   int id = 0;
   int isBoundary = 0;
-  [[no_unique_address]] Lock cellLock;
 
   ComputationalCell() = default;
   ComputationalCell(const ComputationalCell&) = delete;
   ComputationalCell& operator=(const ComputationalCell&) = delete;
   virtual ~ComputationalCell();
+
+  /// Cells are cut from the cell arena in the order they are made (cell order when a model
+  /// reads its cells file); a block is given back once all its cells are deleted.
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* p);
 
   /// Keeps a copy of the n node pointers (the caller's array is only borrowed) and computes
   /// bed level, centre, area, perimeter and characteristic length 2 area / perimeter.

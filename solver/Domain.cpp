@@ -56,8 +56,8 @@ bool readInteger(std::istream& in, int& value, std::string& seen) {
   return true;
 }
 
-// The count that opens a mesh file.
-int readCount(std::istream& in, const std::string& fileName, const std::string& what) {
+// The count that opens a mesh file whose records have at least `tokens` tokens each.
+int readCount(std::istream& in, const std::string& fileName, const std::string& what, int tokens) {
   int count = 0;
   std::string seen;
   if (!readInteger(in, count, seen)) {
@@ -68,6 +68,7 @@ int readCount(std::istream& in, const std::string& fileName, const std::string& 
     utils::stopRun("Error: " + fileName + ": the number of " + what + " is " +
                    std::to_string(count) + "; a count cannot be negative\n");
   }
+  utils::checkCountFits(in, fileName, "the number of " + what, count, tokens);
   return count;
 }
 
@@ -322,7 +323,7 @@ void Domain::read_data_file_JSON(std::ifstream& stream) {
 std::ifstream Domain::OpenFile(std::string path) {
   Globals::spyFile << "   Opening File " << path << std::endl;
   std::ifstream in(path);
-  if (in.fail()) {
+  if (in.fail() || utils::isDirectory(path)) {
     utils::stopRun("   The file " + path + " couldn't be opened!\n");
   }
   return in;
@@ -330,7 +331,7 @@ std::ifstream Domain::OpenFile(std::string path) {
 
 void Domain::readNodes(std::string path) {
   std::ifstream in = OpenFile(path);
-  const int count = readCount(in, path, "nodes");
+  const int count = readCount(in, path, "nodes", 3);
   physicalModel->nNodes = count;
   physicalModel->nodes = new MeshNode[static_cast<std::size_t>(count)];
   for (int i = 0; i < count; ++i) {
@@ -345,7 +346,7 @@ void Domain::readNodes(std::string path) {
 
 void Domain::readCellsGeometry(std::string path) {
   std::ifstream in = OpenFile(path);
-  const int count = readCount(in, path, "cells");
+  const int count = readCount(in, path, "cells", 4);
   physicalModel->nCells = count;
   physicalModel->cells = new ComputationalCell*[static_cast<std::size_t>(count)]();
   physicalModel->inputName = path;
@@ -355,7 +356,7 @@ void Domain::readCellsGeometry(std::string path) {
 
 int Domain::readInterfaces(std::string path) {
   std::ifstream in(path);
-  if (in.fail()) {
+  if (in.fail() || utils::isDirectory(path)) {
     std::cout << "  No file " << path << " available for input.\n";
     std::cout << "  Do you want to create it? [y/n] ";
     std::string answer;
@@ -371,13 +372,13 @@ int Domain::readInterfaces(std::string path) {
     }
     in.clear();
     in.open(path);
-    if (in.fail()) {
+    if (in.fail() || utils::isDirectory(path)) {
       utils::stopRun("Error: the interfaces file " + path +
                      " cannot be opened, also after it was built\n");
     }
   }
 
-  const int count = readCount(in, path, "interface records");
+  const int count = readCount(in, path, "interface records", 5);
   const int nCells = physicalModel->nCells;
   const int nNodes = physicalModel->nNodes;
   physicalModel->nInterfaces = count;

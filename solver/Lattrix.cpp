@@ -31,7 +31,7 @@ std::string whatWasRead(std::istream& in) {
 
 std::ifstream openInput(const std::string& path) {
   std::ifstream in(path);
-  if (in.fail()) {
+  if (in.fail() || utils::isDirectory(path)) {
     utils::stopRun("cannot open file " + path + " for input\n");
   }
   return in;
@@ -58,8 +58,8 @@ bool readInteger(std::istream& in, int& value, std::string& seen) {
   return true;
 }
 
-// The count that opens a counted file.
-int readCount(std::istream& in, const std::string& fileName, const std::string& what) {
+// The count that opens a counted file whose records have at least `tokens` tokens each.
+int readCount(std::istream& in, const std::string& fileName, const std::string& what, int tokens) {
   int count = 0;
   std::string seen;
   if (!readInteger(in, count, seen)) {
@@ -70,7 +70,18 @@ int readCount(std::istream& in, const std::string& fileName, const std::string& 
     utils::stopRun("Error: " + fileName + ": the number of " + what + " is " +
                    std::to_string(count) + "; a count cannot be negative\n");
   }
+  utils::checkCountFits(in, fileName, "the number of " + what, count, tokens);
   return count;
+}
+
+// The word typed at a prompt; the end of the standard input before it stops the builder.
+std::string askWord(const std::string& what, const std::string& interfacesPath) {
+  std::string word;
+  if (!(std::cin >> word)) {
+    utils::stopRun("Error: the standard input ended before the name of the " + what +
+                   " file was given; the interfaces file " + interfacesPath + " is not built\n");
+  }
+  return word;
 }
 
 std::string recordPrefix(const std::string& fileName, const std::string& kind, int index) {
@@ -79,7 +90,7 @@ std::string recordPrefix(const std::string& fileName, const std::string& kind, i
 
 void readCells(const std::string& fileName) {
   std::ifstream in = openInput(fileName);
-  const int count = readCount(in, fileName, "cells");
+  const int count = readCount(in, fileName, "cells", 4);
   myCells.assign(static_cast<std::size_t>(count), Cell());
   for (int c = 0; c < count; ++c) {
     Cell& cell = myCells[static_cast<std::size_t>(c)];
@@ -93,6 +104,8 @@ void readCells(const std::string& fileName) {
                      std::to_string(cell.nodeCount) +
                      ": a cell needs at least 3 nodes (cells are counted from 0)\n");
     }
+    utils::checkCountFits(in, fileName + ", cell " + std::to_string(c), "node count",
+                          cell.nodeCount, 1);
     cell.nodeIds.resize(static_cast<std::size_t>(cell.nodeCount));
     cell.edgeDone.assign(static_cast<std::size_t>(cell.nodeCount), 0);
     for (int& id : cell.nodeIds) {
@@ -106,7 +119,7 @@ void readCells(const std::string& fileName) {
 
 void readNodes(const std::string& fileName) {
   std::ifstream in = openInput(fileName);
-  const int count = readCount(in, fileName, "nodes");
+  const int count = readCount(in, fileName, "nodes", 3);
   myNodes.assign(static_cast<std::size_t>(count), {0.0, 0.0, 0.0});
   for (int i = 0; i < count; ++i) {
     auto& node = myNodes[static_cast<std::size_t>(i)];
@@ -142,7 +155,7 @@ struct BoundaryCondition {
 
 std::vector<BoundaryCondition> readBoundaryConditions(const std::string& fileName) {
   std::ifstream in = openInput(fileName);
-  const int count = readCount(in, fileName, "boundary conditions");
+  const int count = readCount(in, fileName, "boundary conditions", 3);
   const bool hasDirectory = fileName.find_first_of("/\\") != std::string::npos;
   const std::string prefix = hasDirectory ? utils::getPath(fileName) + "/" : "";
   std::vector<BoundaryCondition> conditions(static_cast<std::size_t>(count));
@@ -441,21 +454,18 @@ int lattrix(std::string path) {
   int changed = 0;
 
   std::cout << "file with description of cells? ";
-  std::string cellsName;
-  std::cin >> cellsName;
+  const std::string cellsName = askWord("cells", path);
   readCells(cellsName);
   std::cout << "cells read - OK" << std::endl;
 
   std::cout << "file with description of nodes? ";
-  std::string nodesName;
-  std::cin >> nodesName;
+  const std::string nodesName = askWord("nodes", path);
   readNodes(nodesName);
   std::cout << "nodes read - OK" << std::endl;
   checkNodeIndices(cellsName, nodesName);
 
   std::cout << "file describing boundary conditions? ";
-  std::string boundaryName;
-  std::cin >> boundaryName;
+  const std::string boundaryName = askWord("boundary-conditions", path);
   const std::vector<BoundaryCondition> conditions = readBoundaryConditions(boundaryName);
   std::cout << "boundary conditions read - OK" << std::endl;
 

@@ -46,6 +46,7 @@ int readNodeCount(std::istream& in, const std::string& fileName, int cell) {
     utils::stopRun(cellPrefix(fileName, cell) + "node count " + std::to_string(n) +
                    ": a cell needs at least 3 nodes (cells are counted from 0)\n");
   }
+  utils::checkCountFits(in, fileName + ", cell " + std::to_string(cell), "node count", n, 1);
   return n;
 }
 

@@ -8,6 +8,11 @@
 #include <iostream>
 #include <limits>
 
+namespace {
+// Records between the flux being computed and the one whose second cell is fetched early.
+constexpr int kPrefetchDistance = 16;
+} // namespace
+
 PhysicalModel::~PhysicalModel() {
   if (cells != nullptr) {
     for (int j = 0; j < nCells; ++j) {
@@ -95,6 +100,24 @@ void PhysicalModel::computeFluxes() {
   {
 #pragma omp for schedule(nonmonotonic : guided, 1) nowait
     for (int k = 0; k < nInterfaces; ++k) {
+      // The records run in the order of their first cells, a stream the hardware follows;
+      // their second cells lie further on (a row of the mesh later) and would be waited for.
+      // So the record two distances ahead is asked for, to have its second cell at hand when,
+      // one distance ahead, the lines of that cell which the flux reads (state, levels) and
+      // writes (accumulator, lock) are asked for. A prefetch changes no value.
+      if (k + 2 * kPrefetchDistance < nInterfaces) {
+        __builtin_prefetch(interfaces[k + 2 * kPrefetchDistance]);
+      }
+      if (k + kPrefetchDistance < nInterfaces) {
+        const GenericInterface* ahead = interfaces[k + kPrefetchDistance];
+        if (ahead != nullptr && ahead->rightCell != nullptr) {
+          ComputationalCell* right = ahead->rightCell;
+          __builtin_prefetch(&right->U);
+          __builtin_prefetch(&right->waterLevel);
+          __builtin_prefetch(&right->fluxBalance, 1);
+          __builtin_prefetch(&right->cellLock, 1);
+        }
+      }
       // An empty slot (a record of the "Roe" scheme) has no flux.
       if (interfaces[k] != nullptr) {
         interfaces[k]->Flux();

@@ -1,5 +1,25 @@
 #include "solver/interfaces/GenericInterface.hpp"
 
+namespace {
+
+BlockArena& interfaceArena() {
+  // Never destroyed: an interface may outlive the static objects of the program.
+  static BlockArena* const arena = new BlockArena(std::size_t{16} << 20);
+  return *arena;
+}
+
+} // namespace
+
+void* GenericInterface::operator new(std::size_t bytes) {
+  return interfaceArena().allocate(bytes, alignof(std::max_align_t));
+}
+
+void GenericInterface::operator delete(void* p) {
+  if (p != nullptr) {
+    interfaceArena().release(p);
+  }
+}
+
 GenericInterface::~GenericInterface() { delete[] nodes; }
 
 double GenericInterface::edgeLength(const MeshNode& node1, const MeshNode& node2) {
@@ -17,13 +37,4 @@ void GenericInterface::setEdge(MeshNode& node1, MeshNode& node2) {
   const double ny = (node1.x - node2.x) / L;
   normal.SetNode(nx, ny, 0.0);
   length = L;
-}
-
-void GenericInterface::readLeftDischarges() {
-  leftU = &leftCell->UVal();
-  hL = leftU->h;
-  qxL = leftU->qx;
-  qyL = leftU->qy;
-  qnL = qxL * normal.x + qyL * normal.y;
-  qtL = normal.x * qyL - normal.y * qxL;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "solver/BlockArena.hpp"
 #include "solver/ComputationalCell.hpp"
 #include "solver/Constants.hpp"
 #include "solver/HydraulicVariableSWE.hpp"
 #include "solver/MeshNode.hpp"
 
 #include <cmath>
+#include <cstddef>
 
 /// Base of every interior flux and boundary condition of both physical models.
 ///
@@ -42,6 +44,11 @@ public:
   GenericInterface& operator=(const GenericInterface&) = delete;
   virtual ~GenericInterface();
 
+  /// Interfaces are cut from the interface arena in the order they are made (record order
+  /// when a model reads its interfaces file), so the flux loop walks them forward in memory.
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* p);
+
   virtual void Flux() {}
 
   /// Celerity of gravity waves sqrt(h g).
@@ -66,7 +73,14 @@ protected:
 
   /// Reads h, qx, qy of leftCell into hL, qxL, qyL and the normal and tangential discharges
   /// qnL = qx nx + qy ny, qtL = nx qy - ny qx.
-  void readLeftDischarges();
+  void readLeftDischarges() {
+    leftU = &leftCell->UVal();
+    hL = leftU->h;
+    qxL = leftU->qx;
+    qyL = leftU->qy;
+    qnL = qxL * normal.x + qyL * normal.y;
+    qtL = normal.x * qyL - normal.y * qxL;
+  }
 
   /// v = (Fh, nx Fqn - ny Fqt, ny Fqn + nx Fqt) times length; the fourth component hs of v
   /// is left as it is.

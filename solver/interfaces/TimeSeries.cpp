@@ -34,7 +34,7 @@ std::string numberText(double v) {
 
 TimeSeries::TimeSeries(const std::string& fileName, KnotRule rule) : knotRule(rule) {
   std::ifstream in(fileName);
-  if (!in.is_open()) {
+  if (!in.is_open() || utils::isDirectory(fileName)) {
     utils::stopRun("cannot open file " + fileName + " for input\n");
   }
   int n = 0;
@@ -51,6 +51,7 @@ TimeSeries::TimeSeries(const std::string& fileName, KnotRule rule) : knotRule(ru
                    ": a time series needs at least 2 pairs, the file gives " + std::to_string(n) +
                    "\n");
   }
+  utils::checkCountFits(in, fileName, "the number of pairs", n, 2);
   times.resize(static_cast<std::size_t>(n));
   values.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {

@@ -38,7 +38,7 @@ const std::string kCounting = " (sections are counted from 0)";
 CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** interfaces,
                                  int nInterfaces, double t0) {
   std::ifstream in(sectionsFile);
-  if (!in.is_open()) {
+  if (!in.is_open() || utils::isDirectory(sectionsFile)) {
     utils::stopRun("The file " + sectionsFile + " couldn't be opened!\n");
   }
 
@@ -51,6 +51,7 @@ CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** in
   measureInterval = readToken<double>(in, sectionsFile, head, "the measure interval");
   resultsName = readToken<std::string>(in, sectionsFile, head, "the results file name");
 
+  utils::checkCountFits(in, sectionsFile + ", header", "the section count", sectionCount, 1);
   sectionInterfaces.resize(static_cast<std::size_t>(sectionCount));
   sectionSizes.assign(static_cast<std::size_t>(sectionCount), 0);
   sectionDischarges.assign(static_cast<std::size_t>(sectionCount), 0.0);
@@ -62,6 +63,7 @@ CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** in
       utils::stopRun("Error: " + sectionsFile + ", " + record + ": the number of interfaces " +
                      std::to_string(n) + " is negative" + kCounting + "\n");
     }
+    utils::checkCountFits(in, sectionsFile + ", " + record, "the number of interfaces", n, 1);
     sectionSizes[static_cast<std::size_t>(s)] = n;
     auto& list = sectionInterfaces[static_cast<std::size_t>(s)];
     list.reserve(static_cast<std::size_t>(n));

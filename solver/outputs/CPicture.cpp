@@ -25,7 +25,7 @@ std::string whatWasRead(std::istream& in) {
 
 CPicture::CPicture(std::string timesFile) {
   std::ifstream in(timesFile);
-  if (!in.is_open()) {
+  if (!in.is_open() || utils::isDirectory(timesFile)) {
     utils::stopRun("The file " + timesFile + " couldn't be opened!\n");
   }
   if (!(in >> pictureCount)) {
@@ -36,6 +36,7 @@ CPicture::CPicture(std::string timesFile) {
     utils::stopRun("Error: " + timesFile + ", header: the picture count " +
                    std::to_string(pictureCount) + " is negative\n");
   }
+  utils::checkCountFits(in, timesFile + ", header", "the picture count", pictureCount, 1);
   pictureTimes.reserve(static_cast<std::size_t>(pictureCount));
   pictureNames.reserve(static_cast<std::size_t>(pictureCount));
   for (int i = 0; i < pictureCount; ++i) {

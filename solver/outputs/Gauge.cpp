@@ -40,7 +40,7 @@ const std::string kCounting = " (gauge points are counted from 0)";
 
 Gauge::Gauge(std::string positionsFile, Domain* domain_, double t0) : domain(domain_) {
   std::ifstream in(positionsFile);
-  if (!in.is_open()) {
+  if (!in.is_open() || utils::isDirectory(positionsFile)) {
     utils::stopRun("cannot open file " + positionsFile + " for input\n");
   }
 
@@ -53,6 +53,7 @@ Gauge::Gauge(std::string positionsFile, Domain* domain_, double t0) : domain(dom
   gaugeName = readToken<std::string>(in, positionsFile, head, "the results file name");
   measureInterval = readToken<double>(in, positionsFile, head, "the measure interval");
 
+  utils::checkCountFits(in, positionsFile + ", header", "the gauge count", gaugeCount, 3);
   gaugeCells = new ComputationalCell*[static_cast<std::size_t>(gaugeCount)];
   for (int i = 0; i < gaugeCount; ++i) {
     const std::string record = "gauge point " + std::to_string(i);

@@ -570,7 +570,8 @@ TEST(Run, InputEndedAtTheQuestionLaunchesTheBuilder) {
   const RunResult r = run(dir, {"-f", "data.json", "-nodisplay"}, "");
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, kQuestion + "Launching Lattrix...\nfile with description of cells? ");
-  EXPECT_EQ(r.err, "cannot open file  for input\n");
+  EXPECT_EQ(r.err, "Error: the standard input ended before the name of the cells file was given; "
+                   "the interfaces file edges.txt is not built\n");
 }
 
 TEST(Run, TheBuilderReversesAClockwiseCellAndAsksForARelaunch) {

@@ -251,18 +251,17 @@ TEST(GridwardenRun, AnExportPathMayReplaceAnInput) {
   EXPECT_EQ(dir.read("mesh/edges.txt"), kEdgesOneCWWritten);
 }
 
-TEST(GridwardenRun, AMissingAnswerIsAnEmptyPath) {
+TEST(GridwardenRun, AMissingAnswerStopsBeforeAnyFileIsWritten) {
   ScratchDir dir;
   writeMesh(dir, kCellsGood, kEdgesGood);
   const RunResult r = runGridwarden(dir, {},
                                     "mesh/cells.txt mesh/nodes.txt mesh/edges.txt "
                                     "new_cells.txt new_nodes.txt");
-  // The interfaces file cannot be created under an empty name; that is not reported.
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("New interfaces file created with correction in file: \n"
-                       "Gridwarden...end !\n"),
-            std::string::npos);
-  EXPECT_EQ(dir.read("new_cells.txt"), "4\n4 0 1 4 3 \n4 1 2 5 4 \n4 3 4 7 6 \n4 4 5 8 7 \n");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "Error: the standard input ended before the export path of the interfaces "
+                   "file was given; no file is read or written.\n");
+  EXPECT_FALSE(dir.exists("new_cells.txt"));
+  EXPECT_FALSE(dir.exists("new_nodes.txt"));
 }
 
 TEST(GridwardenRun, UnopenableInputsStopBeforeAnyFileIsWritten) {
@@ -279,7 +278,6 @@ TEST(GridwardenRun, UnopenableInputsStopBeforeAnyFileIsWritten) {
        "Fatal error. Impossible to open file no/cells.txt.\n"},
       {"interfaces file missing", "mesh/cells.txt mesh/nodes.txt no/edges.txt a.txt b.txt c.txt",
        "Fatal error. Impossible to open file no/edges.txt.\n"},
-      {"no answers at all", "", "Fatal error. Impossible to open file .\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

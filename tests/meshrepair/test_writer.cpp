@@ -168,11 +168,11 @@ TEST(MeshRepairWriter, ConfirmationsFollowTheDisplaySwitch) {
   }
 }
 
-TEST(MeshRepairWriter, AFileThatCannotBeCreatedIsNotReported) {
-  testing::internal::CaptureStdout();
-  writer::write_nodes_file("no_such_dir/n.txt", {Node()});
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "New node file created with swapped nodes description in file: no_such_dir/n.txt\n");
+TEST(MeshRepairWriter, AFileThatCannotBeCreatedStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(writer::write_nodes_file("no_such_dir/n.txt", {Node()}),
+              ::testing::ExitedWithCode(255),
+              "Error: cannot write the nodes file no_such_dir/n\\.txt\\.");
 }
 
 } // namespace

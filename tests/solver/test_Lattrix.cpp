@@ -410,7 +410,12 @@ TEST(LattrixDeathTest, AFileThatCannotBeOpenedStops) {
       {"missing_cells.txt", "^cannot open file missing_cells\\.txt for input\n$"},
       {cells + " missing_nodes.txt", "^cannot open file missing_nodes\\.txt for input\n$"},
       {cells + " " + nodes + " missing_bc.txt", "^cannot open file missing_bc\\.txt for input\n$"},
-      {"", "^cannot open file  for input\n$"}, // the input has ended
+      // The input has ended at a prompt.
+      {"", "^Error: the standard input ended before the name of the cells file was given; the "
+           "interfaces file .*edges\\.txt is not built\n$"},
+      {cells + " " + nodes, "^Error: the standard input ended before the name of the "
+                            "boundary-conditions file was given; the interfaces file "
+                            ".*edges\\.txt is not built\n$"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);

@@ -1,0 +1,736 @@
+// Malformed and hostile inputs of the three programs: the flow solver (tarnwick_serial), the
+// interface builder (reached through the solver's question about a missing interfaces file) and
+// gridwarden. Every case must end with status 255 (the stop's -1) and a message on the error
+// stream that names the file and says what is wrong, and must leave every file that was there
+// before the run byte for byte as it was: no input is overwritten or renamed.
+//
+// The mesh is three 10 m squares in a row, walled all round, still water 1 m deep:
+//
+//   4----5----6----7
+//   | 0  | 1  | 2  |
+//   0----1----2----3
+
+#include "tests/support/TestSupport.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using testsupport::RunResult;
+using testsupport::ScratchDir;
+
+const char* const kNodes = "8\n0 0 0\n10 0 0\n20 0 0\n30 0 0\n0 10 0\n10 10 0\n20 10 0\n30 10 0\n";
+const char* const kCells = "3\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n";
+const char* const kEdges = "10\n"
+                           "0 1 1 5 -1\n1 2 2 6 -1\n"
+                           "0 -5 0 1 -5\n1 -5 1 2 -5\n2 -5 2 3 -5\n2 -5 3 7 -5\n"
+                           "2 -5 7 6 -5\n1 -5 6 5 -5\n0 -5 5 4 -5\n0 -5 4 0 -5\n";
+const char* const kWalls = "8\n0 1 -5\n1 2 -5\n2 3 -5\n3 7 -5\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n";
+const char* const kInitial = "1 0 0\n1 0 0\n1 0 0\n";
+
+// `text` with its first `what` replaced by `by`.
+std::string replaced(std::string text, const std::string& what, const std::string& by) {
+  text.replace(text.find(what), what.size(), by);
+  return text;
+}
+
+// The interfaces file with its first wall record (record 2: cell 0, nodes 0 -> 1) replaced.
+std::string edgesWith(const std::string& record) { return replaced(kEdges, "0 -5 0 1 -5", record); }
+
+// File contents that stand for something else than text.
+const std::string kDirectory = "<a directory>";
+const std::string kAbsent = "<no such file>";
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// Writes the channel, the data file and the case's files (which replace the channel's, make a
+// directory or remove a file).
+void writeCase(const ScratchDir& dir, const json& data, const Files& files) {
+  dir.write("nodes.txt", kNodes);
+  dir.write("cells.txt", kCells);
+  dir.write("edges.txt", kEdges);
+  dir.write("walls.txt", kWalls);
+  dir.write("initial.txt", kInitial);
+  dir.write("data.json", data.dump(2));
+  fs::create_directories(dir.path() / "out");
+  for (const auto& [name, content] : files) {
+    const fs::path p = dir.path() / name;
+    fs::remove(p);
+    if (content == kDirectory) {
+      fs::create_directories(p);
+    } else if (content != kAbsent) {
+      dir.write(name, content);
+    }
+  }
+}
+
+json channelData() {
+  return json::parse(R"({
+    "name": "channel", "t0": 0, "tend": 10, "CFL": 0.9,
+    "mesh": {"nodes": "nodes.txt", "cells": "cells.txt", "edges": "edges.txt"},
+    "model": {"name": "Tarnwick", "flux scheme": "LHLLC",
+              "conditions": {"initial conditions": "initial.txt"}},
+    "output": {"folder": "out/", "time step enveloppe of results": 5}
+  })");
+}
+
+// Every regular file under `root` with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), root).string()] =
+          ScratchDir::readFile(entry.path().string());
+    }
+  }
+  return files;
+}
+
+// Runs the program and checks the stop: status 255, `err` in the error stream, and every file of
+// the folder before the run still there with the same bytes.
+void expectStop(const ScratchDir& dir, const char* exe, const std::vector<std::string>& args,
+                const std::string& input, const std::string& err) {
+  const std::map<std::string, std::string> before = snapshot(dir.path());
+  const RunResult r = testsupport::runProgram(exe, args, dir.path().string(), input);
+  EXPECT_EQ(r.status, 255) << r.err;
+  EXPECT_NE(r.err.find(err), std::string::npos) << "error stream:\n" << r.err;
+  for (const auto& [name, bytes] : before) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(dir.exists(name));
+    EXPECT_EQ(dir.read(name), bytes);
+  }
+}
+
+struct SolverCase {
+  const char* what;
+  Files files;                     ///< replaced, added or removed files
+  std::function<void(json&)> data; ///< change to the data file, or none
+  std::string err;                 ///< text the error stream must hold
+  std::string input = "";          ///< standard input
+  std::vector<std::string> args = {"-f", "data.json"};
+};
+
+void runSolverCases(const std::vector<SolverCase>& cases) {
+  for (const SolverCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    json data = channelData();
+    if (c.data) {
+      c.data(data);
+    }
+    writeCase(dir, data, c.files);
+    expectStop(dir, TARNWICK_SERIAL_EXE, c.args, c.input, c.err);
+  }
+}
+
+// The data file with the CFL value written as it stands, which the JSON writer cannot produce.
+Files rawCFL(const char* raw) {
+  return {{"data.json",
+           replaced(channelData().dump(2), "\"CFL\": 0.9", std::string("\"CFL\": ") + raw)}};
+}
+
+TEST(BadInputs, DataFileAndCommandLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string notJson = "Error: the data file data.json is not valid JSON: ";
+  runSolverCases({
+      {"data file missing",
+       {{"data.json", kAbsent}},
+       {},
+       "Fatal error. Impossible to open file data.json."},
+      {"data file is a directory",
+       {{"data.json", kDirectory}},
+       {},
+       "Fatal error. Impossible to open file data.json."},
+      {"data file empty", {{"data.json", ""}}, {}, notJson},
+      {"data file truncated",
+       {{"data.json", "{\"name\": \"channel\", \"t0\": 0, \"te"}},
+       {},
+       notJson},
+      {"data file of binary bytes",
+       {{"data.json", std::string("\x7f"
+                                  "ELF\x02\x01\x00\x00",
+                                  8)}},
+       {},
+       notJson},
+      {"NaN in the data file", rawCFL("NaN"), {}, notJson},
+      {"number too large for a double", rawCFL("1e999"), {}, notJson + "number overflow"},
+      {"key of the wrong type",
+       {},
+       [](json& j) { j["CFL"] = "0.9"; },
+       "Error: The key 'CFL' in data file doesn't have the right type."},
+      {"sediment density of water",
+       {},
+       [](json& j) {
+         j["model"]["name"] = "Brennock";
+         j["model"]["parameters"] = {{"sediments mean grain diameter", 0.002},
+                                     {"sediments density", 1},
+                                     {"sediments friction coefficient", 0.03},
+                                     {"sediments porosity", 0.4}};
+       },
+       "Error: The key 'sediments density' in data file must be greater than 1"},
+      // Without -f the name is asked for; an empty answer names no file that can be opened.
+      {"standard input ends at the data-file prompt",
+       {},
+       {},
+       "Fatal error. Impossible to open file .",
+       "",
+       {}},
+      {"empty line at the data-file prompt",
+       {},
+       {},
+       "Fatal error. Impossible to open file .",
+       "\n",
+       {}},
+  });
+}
+
+TEST(BadInputs, NodesFile) {
+  const std::string node2 = "Error: nodes.txt, node 2: expected three coordinates x y z, ";
+  runSolverCases({
+      {"truncated inside a node",
+       {{"nodes.txt", "8\n0 0 0\n10 0 0\n20 0"}},
+       {},
+       node2 + "the file ends"},
+      {"non-numeric coordinate",
+       {{"nodes.txt", "8\n0 0 0\n10 0 0\n20 abc 0\n"}},
+       {},
+       node2 + "read \"abc\""},
+      {"NaN coordinate",
+       {{"nodes.txt", "8\n0 0 0\n10 0 0\n20 nan 0\n"}},
+       {},
+       node2 + "read \"nan\""},
+      {"infinite coordinate",
+       {{"nodes.txt", "8\n0 0 0\n10 0 0\ninf 0 0\n"}},
+       {},
+       node2 + "read \"inf\""},
+      {"negative count",
+       {{"nodes.txt", "-3\n0 0 0\n"}},
+       {},
+       "Error: nodes.txt: the number of nodes is -3; a count cannot be negative"},
+      {"count of two billion in a tiny file",
+       {{"nodes.txt", "2000000000\n0 0 0\n"}},
+       {},
+       "Error: nodes.txt: the number of nodes 2000000000 is more than the rest of the file can "
+       "hold (at most 1)"},
+      {"count of two billion alone",
+       {{"nodes.txt", "2000000000"}},
+       {},
+       "Error: nodes.txt: the number of nodes 2000000000 is more than the rest of the file can "
+       "hold (at most 0)"},
+      {"count too large for an integer",
+       {{"nodes.txt", "99999999999\n0 0 0\n"}},
+       {},
+       "Error: nodes.txt: expected the number of nodes first, read \"99999999999\""},
+      {"empty file",
+       {{"nodes.txt", ""}},
+       {},
+       "Error: nodes.txt: expected the number of nodes first, the file ends"},
+      {"a directory", {{"nodes.txt", kDirectory}}, {}, "The file nodes.txt couldn't be opened!"},
+      {"missing", {{"nodes.txt", kAbsent}}, {}, "The file nodes.txt couldn't be opened!"},
+  });
+}
+
+TEST(BadInputs, CellsFile) {
+  const std::string cell1 = "Error: cells.txt, cell 1: ";
+  runSolverCases({
+      {"node index out of range",
+       {{"cells.txt", "3\n4 0 1 5 4\n4 1 2 66 5\n4 2 3 7 6\n"}},
+       {},
+       cell1 + "node index 66 is out of range (0..7)"},
+      {"negative node index",
+       {{"cells.txt", "3\n4 0 1 5 4\n4 1 2 -6 5\n4 2 3 7 6\n"}},
+       {},
+       cell1 + "node index -6 is out of range (0..7)"},
+      {"cell of two nodes",
+       {{"cells.txt", "3\n4 0 1 5 4\n2 1 2\n4 2 3 7 6\n"}},
+       {},
+       cell1 + "node count 2: a cell needs at least 3 nodes"},
+      {"node count of two billion",
+       {{"cells.txt", "1\n2000000000 0 1 5 4\n"}},
+       {},
+       "Error: cells.txt, cell 0: node count 2000000000 is more than the rest of the file can "
+       "hold (at most 5)"},
+      {"cell count of two billion",
+       {{"cells.txt", "2000000000\n4 0 1 5 4\n"}},
+       {},
+       "Error: cells.txt: the number of cells 2000000000 is more than the rest of the file can "
+       "hold (at most 1)"},
+      {"a directory", {{"cells.txt", kDirectory}}, {}, "The file cells.txt couldn't be opened!"},
+  });
+}
+
+TEST(BadInputs, InterfacesAndTimeSeriesFiles) {
+  const std::string record1 = "Error: edges.txt, record 1: ";
+  const std::string record2 = "Error: edges.txt, record 2: ";
+  const std::string series = "0 -33 0 1 -33 series.txt";
+  runSolverCases({
+      {"second cell out of range",
+       {{"edges.txt", replaced(kEdges, "1 2 2 6", "1 5 2 6")}},
+       {},
+       record1 + "second cell 5 is out of range (0..2)"},
+      {"node index out of range",
+       {{"edges.txt", edgesWith("0 -5 0 60 -5")}},
+       {},
+       record2 + "node index 60 is out of range (0..7)"},
+      {"zero-length edge: one node twice",
+       {{"edges.txt", edgesWith("0 -5 1 1 -5")}},
+       {},
+       record2 + "the two nodes of the edge coincide"},
+      // Node 6 moved onto node 2: cells 1 and 2 become triangles, edge 2-6 has no length.
+      {"zero-length edge: two nodes at one place",
+       {{"nodes.txt", replaced(kNodes, "20 10", "20 0")}},
+       {},
+       record1 + "the two nodes of the edge coincide"},
+      {"interior edge without a second cell",
+       {{"edges.txt", edgesWith("0 -1 0 1 -1")}},
+       {},
+       record2 + "an interior flux (code -1) needs a second cell (0..2), not -1"},
+      {"unknown boundary code",
+       {{"edges.txt", edgesWith("0 -7 0 1 -7")}},
+       {},
+       "Boundary condition of type -7 not defined!"},
+      {"discharge without its value",
+       {{"edges.txt", replaced(kEdges, "0 -5 4 0 -5", "0 -3 4 0 -3")}},
+       {},
+       "Error: edges.txt, record 9: expected a number after boundary code -3, the file ends"},
+      {"discharge value not a number",
+       {{"edges.txt", edgesWith("0 -3 0 1 -3 abc")}},
+       {},
+       record2 + "expected a number after boundary code -3, read \"abc\""},
+      {"discharge value NaN",
+       {{"edges.txt", edgesWith("0 -3 0 1 -3 nan")}},
+       {},
+       record2 + "expected a number after boundary code -3, read \"nan\""},
+      {"record count of two billion",
+       {{"edges.txt", "2000000000\n0 1 1 5 -1\n"}},
+       {},
+       "Error: edges.txt: the number of interface records 2000000000 is more than the rest of the "
+       "file can hold (at most 1)"},
+      {"negative record count",
+       {{"edges.txt", "-10\n"}},
+       {},
+       "Error: edges.txt: the number of interface records is -10; a count cannot be negative"},
+      {"non-numeric token",
+       {{"edges.txt", edgesWith("0 -5 zero 1 -5")}},
+       {},
+       record2 + "expected five integers"},
+      {"truncated record",
+       {{"edges.txt", std::string(kEdges, std::string(kEdges).size() - 6)}},
+       {},
+       "Error: edges.txt, record 9: expected five integers"},
+      {"time series missing",
+       {{"edges.txt", edgesWith(series)}},
+       {},
+       "cannot open file series.txt for input"},
+      {"time series is a directory",
+       {{"edges.txt", edgesWith(series)}, {"series.txt", kDirectory}},
+       {},
+       "cannot open file series.txt for input"},
+      {"time series of one pair",
+       {{"edges.txt", edgesWith(series)}, {"series.txt", "1\n0 1\n"}},
+       {},
+       "Error: series.txt: a time series needs at least 2 pairs, the file gives 1"},
+      {"time series times not increasing",
+       {{"edges.txt", edgesWith(series)}, {"series.txt", "3\n0 1\n5 1\n5 2\n"}},
+       {},
+       "Error: series.txt, pair 2: time 5 does not come after the time 5"},
+      {"time series value NaN",
+       {{"edges.txt", edgesWith(series)}, {"series.txt", "3\n0 1\n5 nan\n6 2\n"}},
+       {},
+       "Error: series.txt, pair 1: expected the value as a number, read \"nan\""},
+      {"time series negative count",
+       {{"edges.txt", edgesWith("0 -44 0 1 -44 series.txt")}, {"series.txt", "-3\n0 1\n"}},
+       {},
+       "Error: series.txt: the number of pairs -3 is negative"},
+      {"time series count of two billion",
+       {{"edges.txt", edgesWith(series)}, {"series.txt", "2000000000\n0 1\n"}},
+       {},
+       "Error: series.txt: the number of pairs 2000000000 is more than the rest of the file can "
+       "hold (at most 1)"},
+      {"time series truncated",
+       {{"edges.txt", edgesWith(series)}, {"series.txt", "3\n0 1\n5 1\n7"}},
+       {},
+       "Error: series.txt, pair 2: expected the value as a number, the file ends"},
+  });
+}
+
+TEST(BadInputs, PerCellFiles) {
+  runSolverCases({
+      {"initial conditions short",
+       {{"initial.txt", "1 0 0\n1 0 0\n"}},
+       {},
+       "Error: initial.txt, cell 2: expected a number, the file ends"},
+      {"initial conditions non-numeric",
+       {{"initial.txt", "1 0 0\n1 zero 0\n1 0 0\n"}},
+       {},
+       "Error: initial.txt, cell 1: expected a number, read \"zero\""},
+      {"initial conditions NaN",
+       {{"initial.txt", "1 0 0\n1 nan 0\n1 0 0\n"}},
+       {},
+       "Error: initial.txt, cell 1: expected a number, read \"nan\""},
+      {"initial conditions empty",
+       {{"initial.txt", ""}},
+       {},
+       "Error: initial.txt, cell 0: expected a number, the file ends"},
+      {"initial conditions a directory",
+       {{"initial.txt", kDirectory}},
+       {},
+       "The file initial.txt couldn't be opened!"},
+      {"friction short",
+       {{"friction.txt", "0.03\n"}},
+       [](json& j) { j["model"]["conditions"]["friction"] = "friction.txt"; },
+       "Error: friction.txt, cell 1: expected a number, the file ends"},
+      {"friction a directory",
+       {{"friction.txt", kDirectory}},
+       [](json& j) { j["model"]["conditions"]["friction"] = "friction.txt"; },
+       "The file friction.txt couldn't be opened!"},
+      {"friction path empty",
+       {},
+       [](json& j) { j["model"]["conditions"]["friction"] = ""; },
+       "The file  couldn't be opened!"},
+      {"fixed bed level infinite",
+       {{"bed.txt", "0\n0\ninf\n"}},
+       [](json& j) { j["model"]["conditions"]["fixed bed level file"] = "bed.txt"; },
+       "Error: bed.txt, cell 2: expected a number, read \"inf\""},
+      {"sediment level short",
+       {{"hs.txt", "0.1\n"}},
+       [](json& j) {
+         j["model"]["name"] = "Brennock";
+         j["model"]["conditions"]["initial sediments level"] = "hs.txt";
+         j["model"]["parameters"] = {{"sediments mean grain diameter", 0.002},
+                                     {"sediments density", 2.65},
+                                     {"sediments friction coefficient", 0.03},
+                                     {"sediments porosity", 0.4}};
+       },
+       "Error: hs.txt, cell 1: expected a number, the file ends"},
+  });
+}
+
+TEST(BadInputs, OutputFiles) {
+  const auto gauges = [](json& j) { j["output"]["gauges"] = "gauges.txt"; };
+  const auto sections = [](json& j) { j["output"]["discharges"] = "sections.txt"; };
+  const auto pictures = [](json& j) { j["output"]["snapshots of flow"] = "pictures.txt"; };
+  runSolverCases({
+      {"gauge point outside the mesh",
+       {{"gauges.txt", "1 g.txt 1\n500 5 0\n"}},
+       gauges,
+       "Error: gauges.txt, gauge point 0 (500, 5): no cell of the mesh holds this point"},
+      {"gauge coordinate NaN",
+       {{"gauges.txt", "1 g.txt 1\n5 nan 0\n"}},
+       gauges,
+       "Error: gauges.txt, gauge point 0: expected the y coordinate, read \"nan\""},
+      {"gauge count of two billion",
+       {{"gauges.txt", "2000000000 g.txt 1\n5 5 0\n"}},
+       gauges,
+       "Error: gauges.txt, header: the gauge count 2000000000 is more than the rest of the file "
+       "can hold (at most 1)"},
+      {"gauge count negative",
+       {{"gauges.txt", "-2 g.txt 1\n"}},
+       gauges,
+       "Error: gauges.txt, header: the gauge count -2 is negative"},
+      {"gauge file empty",
+       {{"gauges.txt", ""}},
+       gauges,
+       "Error: gauges.txt, header: expected the gauge count, the file ends"},
+      {"gauge file missing", {}, gauges, "cannot open file gauges.txt for input"},
+      {"gauge file a directory",
+       {{"gauges.txt", kDirectory}},
+       gauges,
+       "cannot open file gauges.txt for input"},
+      {"gauge results in a missing folder",
+       {{"gauges.txt", "1 g.txt 1\n5 5 0\n"}},
+       [](json& j) {
+         j["output"]["gauges"] = "gauges.txt";
+         j["output"]["folder"] = "nowhere/";
+       },
+       "Error: cannot create the gauge results file nowhere/g.txt (named in gauges.txt)"},
+      {"section interface index out of range",
+       {{"sections.txt", "1 1 s.txt\n2 0 99\n"}},
+       sections,
+       "Error: sections.txt, section 0: interface index 99 is out of range (0..9)"},
+      {"section size negative",
+       {{"sections.txt", "1 1 s.txt\n-2 0 1\n"}},
+       sections,
+       "Error: sections.txt, section 0: the number of interfaces -2 is negative"},
+      {"section size of two billion",
+       {{"sections.txt", "1 1 s.txt\n2000000000 0\n"}},
+       sections,
+       "Error: sections.txt, section 0: the number of interfaces 2000000000 is more than the rest "
+       "of the file can hold (at most 2)"},
+      {"section count of two billion",
+       {{"sections.txt", "2000000000 1 s.txt\n1 0\n"}},
+       sections,
+       "Error: sections.txt, header: the section count 2000000000 is more than the rest of the "
+       "file can hold (at most 3)"},
+      {"section interval non-numeric",
+       {{"sections.txt", "1 one s.txt\n1 0\n"}},
+       sections,
+       "Error: sections.txt, header: expected the measure interval, read \"one\""},
+      {"section results a directory",
+       {{"sections.txt", "1 1 s.txt\n1 0\n"}, {"s.txt", kDirectory}},
+       sections,
+       "Error: cannot create the section results file s.txt (named in sections.txt)"},
+      {"picture time non-numeric",
+       {{"pictures.txt", "2\n1\nten\n"}},
+       pictures,
+       "Error: pictures.txt, time 1: expected a picture time, read \"ten\""},
+      {"picture count negative",
+       {{"pictures.txt", "-2\n"}},
+       pictures,
+       "Error: pictures.txt, header: the picture count -2 is negative"},
+      {"picture count of two billion",
+       {{"pictures.txt", "2000000000\n1\n"}},
+       pictures,
+       "Error: pictures.txt, header: the picture count 2000000000 is more than the rest of the "
+       "file can hold (at most 2)"},
+      {"picture times a directory",
+       {{"pictures.txt", kDirectory}},
+       pictures,
+       "The file pictures.txt couldn't be opened!"},
+      // Result files that cannot be written are told as they fail; the run ends with -1.
+      {"output folder missing",
+       {},
+       [](json& j) { j["output"]["folder"] = "nowhere/"; },
+       "Error: cannot write envelope file nowhere/enveloppe.txt"},
+      {"output folder under a plain file",
+       {{"afile", "not a folder\n"}, {"pictures.txt", "1\n0\n"}},
+       [](json& j) {
+         j["output"]["folder"] = "afile/";
+         j["output"]["snapshots of flow"] = "pictures.txt";
+       },
+       "Error: cannot write picture file afile/pic_0_00.txt"},
+  });
+}
+
+TEST(BadInputs, InterfaceBuilder) {
+  const std::string answers = "y\ncells.txt\nnodes.txt\nwalls.txt\n";
+  const std::string built = "; the interfaces file edges.txt is not built";
+  // The interfaces file is missing in every case, so the solver offers to build it.
+  const auto builder = [](Files files) {
+    files.insert(files.begin(), {"edges.txt", kAbsent});
+    return files;
+  };
+  const auto with = [&](const std::string& cells, const std::string& nodes,
+                        const std::string& walls) {
+    return "y\n" + cells + "\n" + nodes + "\n" + walls + "\n";
+  };
+  std::vector<SolverCase> cases = {
+      // No answer is not "n": the builder starts, and stops at its first prompt.
+      {"standard input ends at the [y/n] question",
+       builder({}),
+       {},
+       "Error: the standard input ended before the name of the cells file was given" + built,
+       ""},
+      {"standard input ends at the cells prompt",
+       builder({}),
+       {},
+       "Error: the standard input ended before the name of the cells file was given" + built,
+       "y\n"},
+      {"standard input ends at the nodes prompt",
+       builder({}),
+       {},
+       "Error: the standard input ended before the name of the nodes file was given" + built,
+       "y\ncells.txt\n"},
+      {"standard input ends at the boundary-conditions prompt",
+       builder({}),
+       {},
+       "Error: the standard input ended before the name of the boundary-conditions file was "
+       "given" +
+           built,
+       "y\ncells.txt\nnodes.txt\n"},
+      {"cells file missing",
+       builder({}),
+       {},
+       "cannot open file nocells.txt for input",
+       with("nocells.txt", "nodes.txt", "walls.txt")},
+      {"cells file a directory",
+       builder({{"cd", kDirectory}}),
+       {},
+       "cannot open file cd for input",
+       with("cd", "nodes.txt", "walls.txt")},
+      {"cell count of two billion",
+       builder({{"c2.txt", "2000000000\n4 0 1 5 4\n"}}),
+       {},
+       "Error: c2.txt: the number of cells 2000000000 is more than the rest of the file can hold "
+       "(at most 1)",
+       with("c2.txt", "nodes.txt", "walls.txt")},
+      {"node count of two billion",
+       builder({{"c2.txt", "1\n2000000000 0 1 5 4\n"}}),
+       {},
+       "Error: c2.txt, cell 0: node count 2000000000 is more than the rest of the file can hold "
+       "(at most 5)",
+       with("c2.txt", "nodes.txt", "walls.txt")},
+      {"node index out of range",
+       builder({{"c2.txt", "1\n4 0 1 50 4\n"}}),
+       {},
+       "Error: c2.txt, cell 0: node index 50 is out of range (0..7, the nodes of nodes.txt",
+       with("c2.txt", "nodes.txt", "walls.txt")},
+      {"cell of two nodes",
+       builder({{"c2.txt", "1\n2 0 1\n"}}),
+       {},
+       "Error: c2.txt, cell 0: node count 2: a cell needs at least 3 nodes",
+       with("c2.txt", "nodes.txt", "walls.txt")},
+      {"nodes NaN",
+       builder({{"n2.txt", "8\n0 0 0\n10 0 0\nnan 0 0\n"}}),
+       {},
+       "Error: n2.txt, node 2: expected three coordinates x y z, read \"nan\"",
+       with("cells.txt", "n2.txt", "walls.txt")},
+      {"nodes count of two billion",
+       builder({{"n2.txt", "2000000000\n0 0 0\n"}}),
+       {},
+       "Error: n2.txt: the number of nodes 2000000000 is more than the rest of the file can hold",
+       with("cells.txt", "n2.txt", "walls.txt")},
+      {"boundary condition non-numeric",
+       builder({{"w2.txt", "1\n0 x -5\n"}}),
+       {},
+       "Error: w2.txt, record 0: expected two node indices and a boundary code, read \"x\"",
+       with("cells.txt", "nodes.txt", "w2.txt")},
+      {"boundary code not negative",
+       builder({{"w2.txt", "1\n0 1 5\n"}}),
+       {},
+       "Error: w2.txt, record 0: code 5 is not a boundary code",
+       with("cells.txt", "nodes.txt", "w2.txt")},
+      {"time-series condition without its name",
+       builder({{"w2.txt", "1\n0 1 -33\n"}}),
+       {},
+       "Error: w2.txt, record 0: expected a time-series file name after code -33, the file ends",
+       with("cells.txt", "nodes.txt", "w2.txt")},
+      {"boundary conditions count of two billion",
+       builder({{"w2.txt", "2000000000\n0 1 -5\n"}}),
+       {},
+       "Error: w2.txt: the number of boundary conditions 2000000000 is more than the rest of the "
+       "file can hold (at most 1)",
+       with("cells.txt", "nodes.txt", "w2.txt")},
+      {"boundary edges left without a condition",
+       builder({{"w2.txt", "0\n"}}),
+       {},
+       "Error: edges.txt, record 0: an interior flux (code -1) needs a second cell (0..2), not -1",
+       with("cells.txt", "nodes.txt", "w2.txt")},
+      {"interfaces file cannot be written",
+       {},
+       [](json& j) { j["mesh"]["edges"] = "nowhere/edges.txt"; },
+       "Error: the interfaces file nowhere/edges.txt cannot be opened, also after it was built",
+       answers},
+  };
+  runSolverCases(cases);
+}
+
+struct RepairCase {
+  const char* what;
+  Files files;       ///< replaced, added or removed files
+  std::string input; ///< the six answers
+  std::string err;   ///< text the error stream must hold
+};
+
+TEST(BadInputs, Gridwarden) {
+  const std::string answers = "cells.txt nodes.txt edges.txt new_cells.txt new_nodes.txt "
+                              "new_edges.txt";
+  const std::string huge =
+      "the number of records 2000000000 is more than the rest of the file can hold";
+  const std::vector<RepairCase> cases = {
+      {"nodes file missing",
+       {{"nodes.txt", kAbsent}},
+       answers,
+       "Fatal error. Impossible to open file nodes.txt."},
+      {"cells file a directory",
+       {{"cells.txt", kDirectory}},
+       answers,
+       "Fatal error. Impossible to open file cells.txt."},
+      {"interfaces file empty",
+       {{"edges.txt", ""}},
+       answers,
+       "Error: edges.txt: the file is empty; its first token must be the number of records."},
+      {"nodes count negative",
+       {{"nodes.txt", "-8\n"}},
+       answers,
+       "Error: nodes.txt: the number of records -8 is negative."},
+      {"nodes count of two billion",
+       {{"nodes.txt", "2000000000\n0 0 0\n"}},
+       answers,
+       "Error: nodes.txt: " + huge},
+      {"cells count of two billion",
+       {{"cells.txt", "2000000000\n4 0 1 5 4\n"}},
+       answers,
+       "Error: cells.txt: " + huge},
+      {"interfaces count of two billion",
+       {{"edges.txt", "2000000000\n0 1 1 5 -1\n"}},
+       answers,
+       "Error: edges.txt: " + huge},
+      {"node count of a cell of two billion",
+       {{"cells.txt", "1\n2000000000 0 1 5 4\n"}},
+       answers,
+       "Error: cells.txt, cell 0: the file ends before the node index"},
+      {"nodes truncated",
+       {{"nodes.txt", "8\n0 0 0\n10 0"}},
+       answers,
+       "Error: nodes.txt, node 1: the file ends before the z coordinate"},
+      {"node coordinate NaN",
+       {{"nodes.txt", "8\n0 0 0\n10 0 0\n20 nan 0\n"}},
+       answers,
+       "Error: nodes.txt, node 2: y coordinate \"nan\" does not read as a number"},
+      {"node coordinate too large",
+       {{"nodes.txt", "8\n0 0 0\n10 0 0\n20 1e999 0\n"}},
+       answers,
+       "Error: nodes.txt, node 2: y coordinate \"1e999\" does not read as a number"},
+      {"cell node index out of range",
+       {{"cells.txt", "3\n4 0 1 5 4\n4 1 2 66 5\n4 2 3 7 6\n"}},
+       answers,
+       "Error: cells.txt, cell 1: node index 66 is out of range (0..7)"},
+      {"interface cell index out of range",
+       {{"edges.txt", replaced(kEdges, "1 2 2 6", "1 7 2 6")}},
+       answers,
+       "Error: edges.txt, interface 1: second cell index 7 is out of range (0..2)"},
+      {"interface token non-numeric",
+       {{"edges.txt", edgesWith("0 -5 0 six -5")}},
+       answers,
+       "Error: edges.txt, interface 2: second node \"six\" does not read as an integer"},
+      {"export path a directory",
+       {{"od", kDirectory}},
+       replaced(answers, "new_cells.txt", "od"),
+       "Error: cannot write the cells file od."},
+      {"export folder missing",
+       {},
+       replaced(answers, "new_nodes.txt", "nowhere/new_nodes.txt"),
+       "Error: cannot write the nodes file nowhere/new_nodes.txt."},
+  };
+  const char* prompts[] = {"path of the cells file",        "path of the nodes file",
+                           "path of the interfaces file",   "export path of the cells file",
+                           "export path of the nodes file", "export path of the interfaces file"};
+  std::vector<RepairCase> all = cases;
+  // The standard input ends at each of the six prompts in turn.
+  std::string given;
+  std::istringstream words(answers);
+  for (const char* prompt : prompts) {
+    all.push_back({prompt,
+                   {},
+                   given,
+                   std::string("Error: the standard input ended before the ") + prompt +
+                       " was given; no file is read or written."});
+    std::string word;
+    words >> word;
+    given += word + "\n";
+  }
+  for (const RepairCase& c : all) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    writeCase(dir, channelData(), c.files);
+    expectStop(dir, GRIDWARDEN_EXE, {"-nodisplay"}, c.input, c.err);
+    for (const char* name : {"new_cells.txt", "new_nodes.txt", "new_edges.txt"}) {
+      if (std::string(c.what).rfind("export", 0) != 0) {
+        EXPECT_FALSE(dir.exists(name)) << name;
+      }
+    }
+  }
+}
+
+} // namespace
