@@ -1,8 +1,8 @@
 // Malformed and hostile inputs of the three programs: the flow solver (tarnwick_serial), the
-// interface builder (reached through the solver's question about a missing interfaces file) and
-// gridwarden. Every case must end with status 255 (the stop's -1) and a message on the error
-// stream that names the file and says what is wrong, and must leave every file that was there
-// before the run byte for byte as it was: no input is overwritten or renamed.
+// interface builder (reached through the question of the OpenMP program tarnwick about a missing
+// interfaces file) and gridwarden. Every case must end with status 255 (the stop's -1) and a
+// message on the error stream that names the file and says what is wrong, and must leave every file
+// that was there before the run byte for byte as it was: no input is overwritten or renamed.
 //
 // The mesh is three 10 m squares in a row, walled all round, still water 1 m deep:
 //
@@ -120,7 +120,7 @@ struct SolverCase {
   std::vector<std::string> args = {"-f", "data.json"};
 };
 
-void runSolverCases(const std::vector<SolverCase>& cases) {
+void runSolverCases(const std::vector<SolverCase>& cases, const char* exe = TARNWICK_SERIAL_EXE) {
   for (const SolverCase& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
@@ -129,7 +129,7 @@ void runSolverCases(const std::vector<SolverCase>& cases) {
       c.data(data);
     }
     writeCase(dir, data, c.files);
-    expectStop(dir, TARNWICK_SERIAL_EXE, c.args, c.input, c.err);
+    expectStop(dir, exe, c.args, c.input, c.err);
   }
 }
 
@@ -622,7 +622,8 @@ TEST(BadInputs, InterfaceBuilder) {
        "Error: the interfaces file nowhere/edges.txt cannot be opened, also after it was built",
        answers},
   };
-  runSolverCases(cases);
+  // The builder's code is the same in both programs: the OpenMP one runs it here.
+  runSolverCases(cases, TARNWICK_EXE);
 }
 
 struct RepairCase {
