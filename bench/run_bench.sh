@@ -311,19 +311,29 @@ EOF
   unset OMP_NUM_THREADS
   wait_quiet
   say "tools on $cells cells"
+  local r try b1 b2 b3
   for r in $(seq 1 "$REPS"); do
-    wait_quiet
-    # The solver reads nodes and cells, finds no interfaces file and is told "n": the
-    # reference. Then "y": the builder runs, reverses the clockwise cells and stops the run.
-    cp cells.pristine cells.txt
-    rm -f built_interfaces.txt cells_old.txt
-    timed "tools$n" reference 1 builder_no "$r" no.in -- "$SERIAL" -f builder.json -nodisplay
-    timed "tools$n" builder 1 builder_yes "$r" yes.in -- "$SERIAL" -f builder.json -nodisplay
-    grep -q "relaunch" run.out run.err || { say "the builder run did not end as expected"; cat run.err >&2; exit 1; }
-    cp cells.pristine cells.txt
-    timed "tools$n" gridwarden 1 gridwarden "$r" gw.in -- "$GRIDWARDEN" -nodisplay
-    [[ $LAST_STATUS -eq 0 ]] || { say "gridwarden failed"; cat run.err >&2; exit 1; }
-    awk -v c="tools$n" -v r="$r" '/Temps ecoule/ {print c ",gridwarden,1,correction," r "," $(NF - 1) ",,,,0,"}' run.out >> "$RAW"
+    for try in 1 2 3; do
+      wait_quiet
+      # The solver reads nodes and cells, finds no interfaces file and is told "n": the
+      # reference. Then "y": the builder runs, reverses the clockwise cells and stops the run.
+      cp cells.pristine cells.txt
+      rm -f built_interfaces.txt cells_old.txt
+      timed "tools$n" reference 1 builder_no "$r" no.in -- "$SERIAL" -f builder.json -nodisplay
+      b1=$LAST_OTHERS
+      timed "tools$n" builder 1 builder_yes "$r" yes.in -- "$SERIAL" -f builder.json -nodisplay
+      b2=$LAST_OTHERS
+      grep -q "relaunch" run.out run.err || { say "the builder run did not end as expected"; cat run.err >&2; exit 1; }
+      cp cells.pristine cells.txt
+      timed "tools$n" gridwarden 1 gridwarden "$r" gw.in -- "$GRIDWARDEN" -nodisplay
+      b3=$LAST_OTHERS
+      [[ $LAST_STATUS -eq 0 ]] || { say "gridwarden failed"; cat run.err >&2; exit 1; }
+      awk -v c="tools$n" -v r="$r" -v o="$b3" '/Temps ecoule/ {print c ",gridwarden,1,correction," r "," $(NF - 1) ",,," o ",0,"}' run.out >> "$RAW"
+      busy_ok "$b1" && busy_ok "$b2" && busy_ok "$b3" && break
+      [[ $try -lt 3 ]] || break
+      say "tools rep $r disturbed (others used $b1 / $b2 / $b3 cores), measuring again"
+      sed -i -e "$(($(wc -l < "$RAW") - 3)),\$ s/^tools$n,\([a-z]*\),1,\([a-z_]*\),$r,/tools$n,\1,1,\2-disturbed,$r,/" "$RAW"
+    done
   done
   cd "$OUT"
 }
@@ -384,8 +394,8 @@ END {
       fmed, sp, rss * 1024 / ncell[c], setup, lmed, oth > table
     printf "%s %s %d %.4f %.4f %.4f\n", c, p, t, cmed, cmin, cmax > plot
   }
-  print "| mesh | cells | interfaces | program | median (s) | min (s) | max (s) | peak memory (MB) |" > tools
-  print "|---|---:|---:|---|---:|---:|---:|---:|" > tools
+  print "| mesh | cells | interfaces | program | median (s) | min (s) | max (s) | peak memory (MB) | cores used by others |" > tools
+  print "|---|---:|---:|---|---:|---:|---:|---:|---:|" > tools
   for (k = 1; k <= nconf; k++) {
     split(order[k], id, SUBSEP); c = id[1]; p = id[2]
     if (c !~ /^tools/ || p == "reference") continue
@@ -395,13 +405,15 @@ END {
       for (i = 1; i <= n; i++) v[i] = tmp[i] - ref
       med = median(v, n); lo = v[1]; hi = v[n]
       m = collect(c SUBSEP "builder" SUBSEP 1 SUBSEP "builder_yes", 7); rss = median(tmp, m)
-      printf "| %s | %d | %d | interface builder (run less the reference run that answers n, %.2f s) | %.2f | %.2f | %.2f | %.0f |\n", c, ncell[c], nface[c], ref, med, lo, hi, rss / 1024 > tools
+      m = collect(c SUBSEP "builder" SUBSEP 1 SUBSEP "builder_yes", 9); oth = median(tmp, m)
+      printf "| %s | %d | %d | interface builder (run less the reference run that answers n, %.2f s) | %.2f | %.2f | %.2f | %.0f | %.1f |\n", c, ncell[c], nface[c], ref, med, lo, hi, rss / 1024, oth > tools
     } else {
       n = collect(c SUBSEP "gridwarden" SUBSEP 1 SUBSEP "gridwarden", 6); med = median(tmp, n); lo = tmp[1]; hi = tmp[n]
       m = collect(c SUBSEP "gridwarden" SUBSEP 1 SUBSEP "gridwarden", 7); rss = median(tmp, m)
-      printf "| %s | %d | %d | gridwarden, whole run | %.2f | %.2f | %.2f | %.0f |\n", c, ncell[c], nface[c], med, lo, hi, rss / 1024 > tools
+      m = collect(c SUBSEP "gridwarden" SUBSEP 1 SUBSEP "gridwarden", 9); oth = median(tmp, m)
+      printf "| %s | %d | %d | gridwarden, whole run | %.2f | %.2f | %.2f | %.0f | %.1f |\n", c, ncell[c], nface[c], med, lo, hi, rss / 1024, oth > tools
       n = collect(c SUBSEP "gridwarden" SUBSEP 1 SUBSEP "correction", 6); med = median(tmp, n); lo = tmp[1]; hi = tmp[n]
-      printf "| %s | %d | %d | gridwarden, interface correction (its own timing line) | %.2f | %.2f | %.2f | |\n", c, ncell[c], nface[c], med, lo, hi > tools
+      printf "| %s | %d | %d | gridwarden, interface correction (its own timing line) | %.2f | %.2f | %.2f | | |\n", c, ncell[c], nface[c], med, lo, hi > tools
     }
   }
 }' "$RAW"
