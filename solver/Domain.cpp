@@ -14,7 +14,6 @@
 #include "solver/reader.hpp"
 #include "solver/utils.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <iomanip>
 #include <iostream>
@@ -23,54 +22,6 @@
 #include <utility>
 
 namespace {
-
-// What a failed read met: the end of the file, or the token that is not what was expected.
-std::string whatWasRead(std::istream& in) {
-  if (in.eof()) {
-    return "the file ends";
-  }
-  in.clear();
-  std::string token;
-  in >> token;
-  return "read \"" + token + "\"";
-}
-
-// Reads one token as a whole decimal integer ("12.0" and "3x" do not read as integers). On
-// failure `seen` tells what was met: the end of the file, or the token.
-bool readInteger(std::istream& in, int& value, std::string& seen) {
-  std::string token;
-  if (!(in >> token)) {
-    seen = "the file ends";
-    return false;
-  }
-  const char* first = token.data();
-  const char* last = first + token.size();
-  if (token.size() > 1 && token[0] == '+' && token[1] != '-') {
-    ++first;
-  }
-  const auto [end, error] = std::from_chars(first, last, value);
-  if (error != std::errc() || end != last) {
-    seen = "read \"" + token + "\"";
-    return false;
-  }
-  return true;
-}
-
-// The count that opens a mesh file whose records have at least `tokens` tokens each.
-int readCount(std::istream& in, const std::string& fileName, const std::string& what, int tokens) {
-  int count = 0;
-  std::string seen;
-  if (!readInteger(in, count, seen)) {
-    utils::stopRun("Error: " + fileName + ": expected the number of " + what + " first, " + seen +
-                   "\n");
-  }
-  if (count < 0) {
-    utils::stopRun("Error: " + fileName + ": the number of " + what + " is " +
-                   std::to_string(count) + "; a count cannot be negative\n");
-  }
-  utils::checkCountFits(in, fileName, "the number of " + what, count, tokens);
-  return count;
-}
 
 std::string recordPrefix(const std::string& fileName, int record) {
   return "Error: " + fileName + ", record " + std::to_string(record) + ": ";
@@ -331,13 +282,13 @@ std::ifstream Domain::OpenFile(std::string path) {
 
 void Domain::readNodes(std::string path) {
   std::ifstream in = OpenFile(path);
-  const int count = readCount(in, path, "nodes", 3);
+  const int count = utils::readCount(in, path, "nodes", 3);
   physicalModel->nNodes = count;
   physicalModel->nodes = new MeshNode[static_cast<std::size_t>(count)];
   for (int i = 0; i < count; ++i) {
     if (!(in >> physicalModel->nodes[i])) {
       utils::stopRun("Error: " + path + ", node " + std::to_string(i) +
-                     ": expected three coordinates x y z, " + whatWasRead(in) +
+                     ": expected three coordinates x y z, " + utils::whatWasRead(in) +
                      " (nodes are counted from 0)\n");
     }
   }
@@ -346,7 +297,7 @@ void Domain::readNodes(std::string path) {
 
 void Domain::readCellsGeometry(std::string path) {
   std::ifstream in = OpenFile(path);
-  const int count = readCount(in, path, "cells", 4);
+  const int count = utils::readCount(in, path, "cells", 4);
   physicalModel->nCells = count;
   physicalModel->cells = new ComputationalCell*[static_cast<std::size_t>(count)]();
   physicalModel->inputName = path;
@@ -378,7 +329,7 @@ int Domain::readInterfaces(std::string path) {
     }
   }
 
-  const int count = readCount(in, path, "interface records", 5);
+  const int count = utils::readCount(in, path, "interface records", 5);
   const int nCells = physicalModel->nCells;
   const int nNodes = physicalModel->nNodes;
   physicalModel->nInterfaces = count;
@@ -392,9 +343,9 @@ int Domain::readInterfaces(std::string path) {
     int node2 = 0;
     int code = 0;
     std::string seen;
-    if (!readInteger(in, left, seen) || !readInteger(in, rightOrCode, seen) ||
-        !readInteger(in, node1, seen) || !readInteger(in, node2, seen) ||
-        !readInteger(in, code, seen)) {
+    if (!utils::readInteger(in, left, seen) || !utils::readInteger(in, rightOrCode, seen) ||
+        !utils::readInteger(in, node1, seen) || !utils::readInteger(in, node2, seen) ||
+        !utils::readInteger(in, code, seen)) {
       utils::stopRun(recordPrefix(path, k) +
                      "expected five integers (first cell, second cell or boundary code, first "
                      "node, second node, code), " +

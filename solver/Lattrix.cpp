@@ -4,7 +4,6 @@
 #include "solver/utils.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -18,60 +17,12 @@ std::vector<InterfaceRecord> myInterfaces;
 
 namespace {
 
-// What a failed read met: the end of the file, or the token that is not what was expected.
-std::string whatWasRead(std::istream& in) {
-  if (in.eof()) {
-    return "the file ends";
-  }
-  in.clear();
-  std::string token;
-  in >> token;
-  return "read \"" + token + "\"";
-}
-
 std::ifstream openInput(const std::string& path) {
   std::ifstream in(path);
   if (in.fail() || utils::isDirectory(path)) {
     utils::stopRun("cannot open file " + path + " for input\n");
   }
   return in;
-}
-
-// Reads one token as a whole decimal integer ("12.0" and "3x" do not read as integers). On
-// failure `seen` tells what was met: the end of the file, or the token.
-bool readInteger(std::istream& in, int& value, std::string& seen) {
-  std::string token;
-  if (!(in >> token)) {
-    seen = "the file ends";
-    return false;
-  }
-  const char* first = token.data();
-  const char* last = first + token.size();
-  if (token.size() > 1 && token[0] == '+' && token[1] != '-') {
-    ++first;
-  }
-  const auto [end, error] = std::from_chars(first, last, value);
-  if (error != std::errc() || end != last) {
-    seen = "read \"" + token + "\"";
-    return false;
-  }
-  return true;
-}
-
-// The count that opens a counted file whose records have at least `tokens` tokens each.
-int readCount(std::istream& in, const std::string& fileName, const std::string& what, int tokens) {
-  int count = 0;
-  std::string seen;
-  if (!readInteger(in, count, seen)) {
-    utils::stopRun("Error: " + fileName + ": expected the number of " + what + " first, " + seen +
-                   "\n");
-  }
-  if (count < 0) {
-    utils::stopRun("Error: " + fileName + ": the number of " + what + " is " +
-                   std::to_string(count) + "; a count cannot be negative\n");
-  }
-  utils::checkCountFits(in, fileName, "the number of " + what, count, tokens);
-  return count;
 }
 
 // The word typed at a prompt; the end of the standard input before it stops the builder.
@@ -90,12 +41,12 @@ std::string recordPrefix(const std::string& fileName, const std::string& kind, i
 
 void readCells(const std::string& fileName) {
   std::ifstream in = openInput(fileName);
-  const int count = readCount(in, fileName, "cells", 4);
+  const int count = utils::readCount(in, fileName, "cells", 4);
   myCells.assign(static_cast<std::size_t>(count), Cell());
   for (int c = 0; c < count; ++c) {
     Cell& cell = myCells[static_cast<std::size_t>(c)];
     std::string seen;
-    if (!readInteger(in, cell.nodeCount, seen)) {
+    if (!utils::readInteger(in, cell.nodeCount, seen)) {
       utils::stopRun(recordPrefix(fileName, "cell", c) + "expected the node count of the cell, " +
                      seen + " (cells are counted from 0)\n");
     }
@@ -109,7 +60,7 @@ void readCells(const std::string& fileName) {
     cell.nodeIds.resize(static_cast<std::size_t>(cell.nodeCount));
     cell.edgeDone.assign(static_cast<std::size_t>(cell.nodeCount), 0);
     for (int& id : cell.nodeIds) {
-      if (!readInteger(in, id, seen)) {
+      if (!utils::readInteger(in, id, seen)) {
         utils::stopRun(recordPrefix(fileName, "cell", c) + "expected a node index, " + seen +
                        " (cells are counted from 0)\n");
       }
@@ -119,13 +70,13 @@ void readCells(const std::string& fileName) {
 
 void readNodes(const std::string& fileName) {
   std::ifstream in = openInput(fileName);
-  const int count = readCount(in, fileName, "nodes", 3);
+  const int count = utils::readCount(in, fileName, "nodes", 3);
   myNodes.assign(static_cast<std::size_t>(count), {0.0, 0.0, 0.0});
   for (int i = 0; i < count; ++i) {
     auto& node = myNodes[static_cast<std::size_t>(i)];
     if (!(in >> node[0] >> node[1] >> node[2])) {
       utils::stopRun(recordPrefix(fileName, "node", i) + "expected three coordinates x y z, " +
-                     whatWasRead(in) + " (nodes are counted from 0)\n");
+                     utils::whatWasRead(in) + " (nodes are counted from 0)\n");
     }
   }
 }
@@ -155,7 +106,7 @@ struct BoundaryCondition {
 
 std::vector<BoundaryCondition> readBoundaryConditions(const std::string& fileName) {
   std::ifstream in = openInput(fileName);
-  const int count = readCount(in, fileName, "boundary conditions", 3);
+  const int count = utils::readCount(in, fileName, "boundary conditions", 3);
   const bool hasDirectory = fileName.find_first_of("/\\") != std::string::npos;
   const std::string prefix = hasDirectory ? utils::getPath(fileName) + "/" : "";
   std::vector<BoundaryCondition> conditions(static_cast<std::size_t>(count));
@@ -164,10 +115,10 @@ std::vector<BoundaryCondition> readBoundaryConditions(const std::string& fileNam
     std::string seen;
     if (!(in >> bc.a >> bc.b)) {
       utils::stopRun(recordPrefix(fileName, "record", p) +
-                     "expected two node indices and a boundary code, " + whatWasRead(in) +
+                     "expected two node indices and a boundary code, " + utils::whatWasRead(in) +
                      " (records are counted from 0)\n");
     }
-    if (!readInteger(in, bc.code, seen)) {
+    if (!utils::readInteger(in, bc.code, seen)) {
       utils::stopRun(recordPrefix(fileName, "record", p) +
                      "expected two node indices and a boundary code, " + seen +
                      " (records are counted from 0)\n");
@@ -189,7 +140,7 @@ std::vector<BoundaryCondition> readBoundaryConditions(const std::string& fileNam
     } else if (bc.code == -3 || bc.code == -4) {
       if (!(in >> bc.value)) {
         utils::stopRun(recordPrefix(fileName, "record", p) + "expected a number after code " +
-                       std::to_string(bc.code) + ", " + whatWasRead(in) +
+                       std::to_string(bc.code) + ", " + utils::whatWasRead(in) +
                        " (records are counted from 0)\n");
       }
     }

@@ -2,6 +2,7 @@
 
 #include "common/utils.hpp"
 #include "solver/interfaces/GenericInterface.hpp"
+#include "solver/utils.hpp"
 
 #include <cmath>
 #include <iomanip>
@@ -10,17 +11,6 @@
 namespace ModelHelpers {
 
 namespace {
-
-// What a failed read met: the end of the file, or the token that is not what was expected.
-std::string whatWasRead(std::istream& in) {
-  if (in.eof()) {
-    return "the file ends";
-  }
-  in.clear();
-  std::string token;
-  in >> token;
-  return "read \"" + token + "\"";
-}
 
 std::string cellPrefix(const std::string& fileName, int cell) {
   return "Error: " + fileName + ", cell " + std::to_string(cell) + ": ";
@@ -40,7 +30,7 @@ int readNodeCount(std::istream& in, const std::string& fileName, int cell) {
   int n = 0;
   if (!(in >> n)) {
     utils::stopRun(cellPrefix(fileName, cell) + "expected the node count of the cell, " +
-                   whatWasRead(in) + " (cells are counted from 0)\n");
+                   utils::whatWasRead(in) + " (cells are counted from 0)\n");
   }
   if (n < 3) {
     utils::stopRun(cellPrefix(fileName, cell) + "node count " + std::to_string(n) +
@@ -53,7 +43,7 @@ int readNodeCount(std::istream& in, const std::string& fileName, int cell) {
 int readNodeIndex(std::istream& in, const std::string& fileName, int cell, int nNodes) {
   int k = 0;
   if (!(in >> k)) {
-    utils::stopRun(cellPrefix(fileName, cell) + "expected a node index, " + whatWasRead(in) +
+    utils::stopRun(cellPrefix(fileName, cell) + "expected a node index, " + utils::whatWasRead(in) +
                    " (cells are counted from 0)\n");
   }
   if (k < 0 || k >= nNodes) {
@@ -92,7 +82,7 @@ double readRecordNumber(std::istream& in, const std::string& fileName, int recor
   double v = 0.0;
   if (!(in >> v)) {
     utils::stopRun(recordPrefix(fileName, record) + "expected a number after boundary code " +
-                   std::to_string(code) + ", " + whatWasRead(in) +
+                   std::to_string(code) + ", " + utils::whatWasRead(in) +
                    " (records are counted from 0)\n");
   }
   return v;
@@ -111,7 +101,7 @@ std::string readRecordWord(std::istream& in, const std::string& fileName, int re
 double readCellValue(std::istream& in, const std::string& fileName, int cell) {
   double v = 0.0;
   if (!(in >> v)) {
-    utils::stopRun(cellPrefix(fileName, cell) + "expected a number, " + whatWasRead(in) +
+    utils::stopRun(cellPrefix(fileName, cell) + "expected a number, " + utils::whatWasRead(in) +
                    " (records are counted from 0, one per cell)\n");
   }
   return v;

@@ -1,6 +1,6 @@
 #include "solver/interfaces/TimeSeries.hpp"
 
-#include "common/utils.hpp"
+#include "solver/utils.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -11,13 +11,7 @@ namespace {
 double readPairNumber(std::ifstream& in, const std::string& fileName, int pair, const char* what) {
   double v = 0.0;
   if (!(in >> v)) {
-    std::string found = "the file ends";
-    if (!in.eof()) {
-      in.clear();
-      std::string token;
-      in >> token;
-      found = "read \"" + token + "\"";
-    }
+    const std::string found = utils::whatWasRead(in);
     utils::stopRun("Error: " + fileName + ", pair " + std::to_string(pair) + ": expected the " +
                    what + " as a number, " + found + " (pairs are counted from 0)\n");
   }

@@ -3,33 +3,12 @@
 #include "common/utils.hpp"
 #include "solver/Globals.hpp"
 #include "solver/ModelHelpers.hpp"
+#include "solver/utils.hpp"
 
 #include <iostream>
 #include <thread>
 
 namespace {
-
-// What a failed read met: the end of the file, or the token that is not what was expected.
-std::string whatWasRead(std::istream& in) {
-  if (in.eof()) {
-    return "the file ends";
-  }
-  in.clear();
-  std::string token;
-  in >> token;
-  return "read \"" + token + "\"";
-}
-
-template <class T>
-T readToken(std::istream& in, const std::string& file, const std::string& record,
-            const std::string& what, const std::string& note = "") {
-  T value{};
-  if (!(in >> value)) {
-    utils::stopRun("Error: " + file + ", " + record + ": expected " + what + ", " +
-                   whatWasRead(in) + note + "\n");
-  }
-  return value;
-}
 
 const std::string kCounting = " (sections are counted from 0)";
 
@@ -43,13 +22,13 @@ CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** in
   }
 
   const std::string head = "header";
-  sectionCount = readToken<int>(in, sectionsFile, head, "the section count");
+  sectionCount = utils::readToken<int>(in, sectionsFile, head, "the section count");
   if (sectionCount < 0) {
     utils::stopRun("Error: " + sectionsFile + ", header: the section count " +
                    std::to_string(sectionCount) + " is negative\n");
   }
-  measureInterval = readToken<double>(in, sectionsFile, head, "the measure interval");
-  resultsName = readToken<std::string>(in, sectionsFile, head, "the results file name");
+  measureInterval = utils::readToken<double>(in, sectionsFile, head, "the measure interval");
+  resultsName = utils::readToken<std::string>(in, sectionsFile, head, "the results file name");
 
   utils::checkCountFits(in, sectionsFile + ", header", "the section count", sectionCount, 1);
   sectionInterfaces.resize(static_cast<std::size_t>(sectionCount));
@@ -58,7 +37,8 @@ CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** in
 
   for (int s = 0; s < sectionCount; ++s) {
     const std::string record = "section " + std::to_string(s);
-    const int n = readToken<int>(in, sectionsFile, record, "the number of interfaces", kCounting);
+    const int n =
+        utils::readToken<int>(in, sectionsFile, record, "the number of interfaces", kCounting);
     if (n < 0) {
       utils::stopRun("Error: " + sectionsFile + ", " + record + ": the number of interfaces " +
                      std::to_string(n) + " is negative" + kCounting + "\n");
@@ -68,7 +48,8 @@ CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** in
     auto& list = sectionInterfaces[static_cast<std::size_t>(s)];
     list.reserve(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
-      const int index = readToken<int>(in, sectionsFile, record, "an interface index", kCounting);
+      const int index =
+          utils::readToken<int>(in, sectionsFile, record, "an interface index", kCounting);
       if (index < 0 || index >= nInterfaces) {
         utils::stopRun("Error: " + sectionsFile + ", " + record + ": interface index " +
                        std::to_string(index) + " is out of range (0.." +

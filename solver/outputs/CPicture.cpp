@@ -2,26 +2,14 @@
 
 #include "common/utils.hpp"
 #include "solver/Globals.hpp"
+#include "solver/utils.hpp"
 
 #include <fstream>
 #include <iomanip>
 #include <sstream>
 #include <thread>
 
-namespace {
-
-// What a failed read met: the end of the file, or the token that is not what was expected.
-std::string whatWasRead(std::istream& in) {
-  if (in.eof()) {
-    return "the file ends";
-  }
-  in.clear();
-  std::string token;
-  in >> token;
-  return "read \"" + token + "\"";
-}
-
-} // namespace
+namespace {} // namespace
 
 CPicture::CPicture(std::string timesFile) {
   std::ifstream in(timesFile);
@@ -30,7 +18,7 @@ CPicture::CPicture(std::string timesFile) {
   }
   if (!(in >> pictureCount)) {
     utils::stopRun("Error: " + timesFile + ", header: expected the picture count, " +
-                   whatWasRead(in) + "\n");
+                   utils::whatWasRead(in) + "\n");
   }
   if (pictureCount < 0) {
     utils::stopRun("Error: " + timesFile + ", header: the picture count " +
@@ -43,7 +31,7 @@ CPicture::CPicture(std::string timesFile) {
     double time = 0.0;
     if (!(in >> time)) {
       utils::stopRun("Error: " + timesFile + ", time " + std::to_string(i) +
-                     ": expected a picture time, " + whatWasRead(in) +
+                     ": expected a picture time, " + utils::whatWasRead(in) +
                      " (times are counted from 0)\n");
     }
     pictureTimes.push_back(time);

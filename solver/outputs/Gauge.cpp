@@ -5,34 +5,13 @@
 #include "solver/Globals.hpp"
 #include "solver/ModelHelpers.hpp"
 #include "solver/outputs/COutput.hpp"
+#include "solver/utils.hpp"
 
 #include <iostream>
 #include <sstream>
 #include <thread>
 
 namespace {
-
-// What a failed read met: the end of the file, or the token that is not what was expected.
-std::string whatWasRead(std::istream& in) {
-  if (in.eof()) {
-    return "the file ends";
-  }
-  in.clear();
-  std::string token;
-  in >> token;
-  return "read \"" + token + "\"";
-}
-
-template <class T>
-T readToken(std::istream& in, const std::string& file, const std::string& record,
-            const std::string& what, const std::string& note = "") {
-  T value{};
-  if (!(in >> value)) {
-    utils::stopRun("Error: " + file + ", " + record + ": expected " + what + ", " +
-                   whatWasRead(in) + note + "\n");
-  }
-  return value;
-}
 
 const std::string kCounting = " (gauge points are counted from 0)";
 
@@ -45,21 +24,24 @@ Gauge::Gauge(std::string positionsFile, Domain* domain_, double t0) : domain(dom
   }
 
   const std::string head = "header";
-  gaugeCount = readToken<int>(in, positionsFile, head, "the gauge count");
+  gaugeCount = utils::readToken<int>(in, positionsFile, head, "the gauge count");
   if (gaugeCount < 0) {
     utils::stopRun("Error: " + positionsFile + ", header: the gauge count " +
                    std::to_string(gaugeCount) + " is negative\n");
   }
-  gaugeName = readToken<std::string>(in, positionsFile, head, "the results file name");
-  measureInterval = readToken<double>(in, positionsFile, head, "the measure interval");
+  gaugeName = utils::readToken<std::string>(in, positionsFile, head, "the results file name");
+  measureInterval = utils::readToken<double>(in, positionsFile, head, "the measure interval");
 
   utils::checkCountFits(in, positionsFile + ", header", "the gauge count", gaugeCount, 3);
   gaugeCells = new ComputationalCell*[static_cast<std::size_t>(gaugeCount)];
   for (int i = 0; i < gaugeCount; ++i) {
     const std::string record = "gauge point " + std::to_string(i);
-    const double x = readToken<double>(in, positionsFile, record, "the x coordinate", kCounting);
-    const double y = readToken<double>(in, positionsFile, record, "the y coordinate", kCounting);
-    const double z = readToken<double>(in, positionsFile, record, "the z coordinate", kCounting);
+    const double x =
+        utils::readToken<double>(in, positionsFile, record, "the x coordinate", kCounting);
+    const double y =
+        utils::readToken<double>(in, positionsFile, record, "the y coordinate", kCounting);
+    const double z =
+        utils::readToken<double>(in, positionsFile, record, "the z coordinate", kCounting);
     gaugeCells[i] = domain->CellWithPoint(x, y, z);
     if (gaugeCells[i] == nullptr) {
       std::ostringstream point;
