@@ -73,16 +73,7 @@ say() { echo "[bench $(date +%H:%M:%S)] $*" >&2; }
 
 # ---------------------------------------------------------------------------------------------
 # Packages: GNU time for the peak memory, gnuplot for the plot.
-need_packages=()
-[[ -x /usr/bin/time ]] || need_packages+=(time)
-command -v gnuplot > /dev/null || need_packages+=(gnuplot-nox)
-if [[ ${#need_packages[@]} -gt 0 ]]; then
-  say "installing ${need_packages[*]}"
-  SUDO=""
-  [[ $(id -u) -eq 0 ]] || SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need_packages[@]}" > /dev/null
-fi
+bash "$(dirname "$0")/../scripts/setup.sh" time gnuplot-nox
 
 # ---------------------------------------------------------------------------------------------
 # Programs.

@@ -14,22 +14,7 @@ cd "$(dirname "$0")/.."
 SECONDS_EACH="${1:-20}"
 BUILD_DIR="${2:-build-fuzz}"
 
-bash scripts/setup.sh
-# clang with libFuzzer and the sanitizer runtimes; libomp for the OpenMP library of the build.
-missing=()
-for p in clang libclang-rt-14-dev libomp-14-dev; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing missing packages: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  $SUDO apt-get update -qq </dev/null
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
-fi
+bash scripts/setup.sh clang libclang-rt-14-dev libomp-14-dev
 
 TARGETS=(datafile nodes cells interfaces cellfiles timeseries gauges sections pictures lattrix
   gridwarden)

@@ -25,21 +25,7 @@ cd "$(dirname "$0")/.."
 PART="${1:-all}"
 JOBS="$(nproc)"
 
-bash scripts/setup.sh
-missing=()
-for p in clang libclang-rt-14-dev libomp-14-dev; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing missing packages: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  $SUDO apt-get update -qq </dev/null
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
-fi
+bash scripts/setup.sh clang libclang-rt-14-dev libomp-14-dev
 
 run_asan() {
   local build="${BUILD_PREFIX:-build}-asan"
@@ -79,12 +65,13 @@ run_tsan() {
   TSAN_EXE="$build/tarnwick_serial" bash scripts/tsan_check.sh "$build"
 
   # The example case, its first 30 simulated seconds: a few thousand cells, every writer.
-  local work status=0
+  local work exe status=0
+  exe="$(cd "$build" && pwd)/tarnwick"
   work="$(mktemp -d "${TMPDIR:-/tmp}/tarnwick_sanitize.XXXXXX")"
   cp -r examples/dambreak/. "$work/"
   rm -rf "$work/out" "$work/log.txt" && mkdir "$work/out"
   sed -i 's/"tend": *[0-9.e+]*/"tend": 30/' "$work/dambreak.json"
-  (cd "$work" && "$OLDPWD/$build/tarnwick" -f dambreak.json -nodisplay >stdout.txt 2>stderr.txt) ||
+  (cd "$work" && "$exe" -f dambreak.json -nodisplay >stdout.txt 2>stderr.txt) ||
     status=$?
   if [ "$status" -ne 0 ] || grep -q "ThreadSanitizer" "$work/stderr.txt"; then
     cat "$work/stderr.txt" >&2

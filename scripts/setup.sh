@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages the build and the tests need, when they are missing, and the
+# further packages named as arguments (e.g. scripts/setup.sh clang libomp-14-dev).
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev nlohmann-json3-dev clang-format)
+packages=(g++ cmake ninja-build libgtest-dev nlohmann-json3-dev clang-format "$@")
 
 missing=()
 for p in "${packages[@]}"; do

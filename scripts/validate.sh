@@ -11,14 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-# gnuplot draws the figures; install it when it is missing.
-if ! command -v gnuplot > /dev/null 2>&1; then
-  echo "Installing missing package: gnuplot-nox"
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then
-    SUDO="sudo"
-  fi
+# gnuplot draws the figures.
+bash scripts/setup.sh gnuplot-nox
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq </dev/null
   $SUDO apt-get install -y -qq --no-install-recommends gnuplot-nox </dev/null

@@ -107,6 +107,18 @@ double readCellValue(std::istream& in, const std::string& fileName, int cell) {
   return v;
 }
 
+void updateCells(PhysicalModel& model) {
+  ComputationalCell** cells = model.cells;
+  const int nCells = model.nCells;
+#pragma omp parallel
+  {
+#pragma omp for schedule(nonmonotonic : guided, 1) nowait
+    for (int j = 0; j < nCells; ++j) {
+      cells[j]->Update();
+    }
+  }
+}
+
 void handOffWriters(std::initializer_list<WriterKind> kinds) {
   for (const WriterKind& kind : kinds) {
     if (kind.state->load() == 1) {

@@ -102,6 +102,10 @@ std::string readRecordWord(std::istream& in, const std::string& fileName, int re
 /// file and the cell when the file ends before the value or the token is not a number.
 double readCellValue(std::istream& in, const std::string& fileName, int cell);
 
+/// The cell loop of a flow step: Update() on every cell, each iteration touching only its own
+/// cell (in parallel with guided scheduling in the OpenMP build, in index order otherwise).
+void updateCells(PhysicalModel& model);
+
 /// One output kind of the writer hand-off: its writer state and its two-state semaphore.
 struct WriterKind {
   std::atomic<int>* state;

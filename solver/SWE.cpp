@@ -81,15 +81,7 @@ void SWE::buildInterface(int fluxScheme, int index, int left, int rightOrCode, M
   ModelHelpers::registerInterface(*this, index, left, rightOrCode);
 }
 
-void SWE::computeFiniteVolumeBalance() {
-#pragma omp parallel
-  {
-#pragma omp for schedule(nonmonotonic : guided, 1) nowait
-    for (int j = 0; j < nCells; ++j) {
-      cells[j]->Update();
-    }
-  }
-}
+void SWE::computeFiniteVolumeBalance() { ModelHelpers::updateCells(*this); }
 
 double SWE::computeFlowStep() {
   computeFluxes();

@@ -75,15 +75,7 @@ void SWE_Exner::buildInterface(int fluxScheme, int index, int left, int rightOrC
   ModelHelpers::registerInterface(*this, index, left, rightOrCode);
 }
 
-void SWE_Exner::computeFiniteVolumeBalance() {
-#pragma omp parallel
-  {
-#pragma omp for schedule(nonmonotonic : guided, 1) nowait
-    for (int j = 0; j < nCells; ++j) {
-      cells[j]->Update();
-    }
-  }
-}
+void SWE_Exner::computeFiniteVolumeBalance() { ModelHelpers::updateCells(*this); }
 
 double SWE_Exner::computeFlowStep() {
   computeFluxes();
