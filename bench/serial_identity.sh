@@ -8,6 +8,9 @@
 # outlet and obstacles; a limnigraph inlet over an initially dry quad bed (h0 = 0 at the
 # start); the sediment model on a sloped quad channel.
 #
+# The golden results of the test suite (tests/golden, ctest entry golden.serial) are these
+# checksums, recorded before the hot path was tuned.
+#
 # Usage: bench/serial_identity.sh save DIR   [--bin BUILD_DIR]   record reference files in DIR
 #        bench/serial_identity.sh check DIR  [--bin BUILD_DIR]   compare with the files in DIR
 # BUILD_DIR holds tarnwick_serial and bench/meshgen (default: build-bench beside this folder).
