@@ -84,4 +84,14 @@ int readCount(std::istream& in, const std::string& fileName, const std::string& 
   return count;
 }
 
+int readNonNegative(std::istream& in, const std::string& file, const std::string& record,
+                    const std::string& what, const std::string& note) {
+  const int n = readToken<int>(in, file, record, what, note);
+  if (n < 0) {
+    stopRun("Error: " + file + ", " + record + ": " + what + " " + std::to_string(n) +
+            " is negative" + note + "\n");
+  }
+  return n;
+}
+
 } // namespace utils

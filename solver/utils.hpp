@@ -47,4 +47,9 @@ T readToken(std::istream& in, const std::string& file, const std::string& record
   return value;
 }
 
+/// A count of `record` in `file`, read as readToken<int> does; stops with "Error: <file>,
+/// <record>: <what> <n> is negative<note>" when it is below 0.
+int readNonNegative(std::istream& in, const std::string& file, const std::string& record,
+                    const std::string& what, const std::string& note = "");
+
 } // namespace utils

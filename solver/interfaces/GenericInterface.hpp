@@ -82,6 +82,99 @@ protected:
     qtL = normal.x * qyL - normal.y * qxL;
   }
 
+  /// readLeftDischarges, then the values every boundary at a wet cell works from: sigmaL, muL,
+  /// cL, FrL, vnL = qnL / hL and vtL = qtL / hL.
+  void readLeftState() {
+    readLeftDischarges();
+    sigmaL = Sigma(qnL, hL);
+    muL = Mu(qnL, qtL, hL);
+    cL = c(hL);
+    FrL = Fr(qnL, hL);
+    vnL = qnL / hL;
+    vtL = qtL / hL;
+  }
+
+  /// Water part of the two-wave interior flux between the wave bounds SL <= 0 <= SR (SR > SL):
+  /// Fh from the jump of the free surface (0 across a dry bank), one normal momentum flux per
+  /// side with the hydrostatic thrust of the bed step dz, and the tangential flux carried by
+  /// Fh from its upwind side. Where the other side's bed stands above a side's free surface,
+  /// that side's correction takes the value the bed step has at the threshold (+hL on the left,
+  /// where etaL = zbrR; -hR on the right, where etaR = zbrL), so the correction is continuous
+  /// and the same for either numbering of the two cells.
+  void interiorWaterFluxes(double SL, double SR, bool dryBank, double& FqnL, double& FqnR) {
+    Fh = ((etaR - etaL) * (SL * SR) + (qnL * SR - SL * qnR)) / (SR - SL);
+    if (dryBank) {
+      Fh = 0.0;
+    }
+
+    const double Fq = ((qnR - qnL) * (SL * SR) + (sigmaL * SR - SL * sigmaR)) / (SR - SL);
+    FqnL = Fq;
+    FqnR = Fq;
+    const double G = Constants::G;
+    if (etaL >= zbrR) {
+      FqnL = FqnL - ((hR + hL) * (((SL * 0.5) * G) * dz)) / (SR - SL);
+    }
+    if (zbrR > etaL) {
+      FqnL = FqnL - ((hR + hL) * (((SL * 0.5) * G) * hL)) / (SR - SL);
+    }
+    if (etaR >= zbrL) {
+      FqnR = FqnR - ((hR + hL) * (((SR * 0.5) * G) * dz)) / (SR - SL);
+    }
+    if (zbrL > etaR) {
+      FqnR = FqnR - ((hR + hL) * (((SR * 0.5) * G) * (-hR))) / (SR - SL);
+    }
+
+    Fqt = Fh > 0.0 ? Fh * vtL : Fh * vtR;
+  }
+
+  /// Wall at a wet cell (after readLeftDischarges, sigmaL and cL): no mass or tangential flux;
+  /// water moving against the wall is held back by qnL cL + sigmaL, water leaving it feels the
+  /// hydrostatic thrust alone.
+  void wallFluxes() {
+    Fh = 0.0;
+    Fqn = qnL * cL + sigmaL;
+    if (qnL < 0.0) {
+      Fqn = Sigma(0.0, hL);
+    }
+    Fqt = 0.0;
+  }
+
+  /// Transmissive boundary at a wet cell (after readLeftState): a supercritical cell passes
+  /// its own flux; otherwise the flux is corrected towards the critical depth hc of the normal
+  /// discharge, stored in `hc`.
+  void transmissiveFluxes(double& hc) {
+    if (std::fabs(FrL) > 1.0) {
+      Fh = qnL;
+      Fqn = sigmaL;
+      Fqt = muL;
+    } else {
+      constexpr double kSqrtG = 3.132091952673165; // sqrt(9.81)
+      hc = std::pow(std::fabs(qnL) / kSqrtG, 0.6666666666666666);
+      const double d = vnL - cL;
+      Fh = (hc - hL) * d + qnL;
+      Fqn = (hc - hL) * (d * d) + sigmaL;
+      Fqt = (Fh - qnL) * vtL + muL;
+    }
+  }
+
+  /// Imposed normal and tangential discharges Q and Qt at a wet cell (after readLeftState).
+  void imposedDischargeFluxes(double Q, double Qt) {
+    Fh = Q;
+    // Signed mismatch: for inflow (Q <= 0, qn <= 0) it equals |Q| - |qn| bit for bit, and for
+    // an outflowing cell it still pushes the discharge towards Q.
+    const double dq = qnL - Q;
+    const double absFr = std::fabs(FrL);
+    if (absFr < 1.0) {
+      Fqn = dq * (cL * (1.0 + absFr)) + sigmaL;
+    } else {
+      const double absVn = std::fabs(vnL);
+      Fqn = (sigmaL + dq * (absVn + absVn)) -
+            ((dq - (hL * cL) * (1.0 - absFr)) * (vnL * vnL - cL * cL)) / (absVn * 1.5);
+    }
+    Fqt =
+        ((Qt - qtL) * vnL + (muL + (Q - qnL) * vtL)) - (Q - qnL) * ((absFr * vtL) / (absFr + 1.0));
+  }
+
   /// v = (Fh, nx Fqn - ny Fqt, ny Fqn + nx Fqt) times length; the fourth component hs of v
   /// is left as it is.
   void buildFluxVector(HydraulicVariableSWE& v, double fh, double fqn, double fqt) const {

@@ -14,13 +14,7 @@ void HydroBCWall::Flux() {
   sigmaL = Sigma(qnL, hL);
   muL = Mu(qnL, qtL, hL);
   cL = c(hL);
-
-  Fh = 0.0;
-  Fqn = qnL * cL + sigmaL;
-  if (qnL < 0.0) {
-    Fqn = Sigma(0.0, hL);
-  }
-  Fqt = 0.0;
+  wallFluxes();
 
   buildFluxVector(flux, Fh, Fqn, Fqt);
   subtractFromLeft(flux);

@@ -22,13 +22,7 @@ void HydroBCWaterLevel::Flux() {
     subtractFromLeft(flux);
     return;
   }
-  readLeftDischarges();
-  sigmaL = Sigma(qnL, hL);
-  muL = Mu(qnL, qtL, hL);
-  cL = c(hL);
-  FrL = Fr(qnL, hL);
-  vnL = qnL / hL;
-  vtL = qtL / hL;
+  readLeftState();
   FrB = Fr(qnL, hB);
   X = cB > Constants::ZERO_DEPTH ? ((1.0 + hL / hB) * FrL) / (1.0 + cB / cL) : 0.0;
 

@@ -64,33 +64,9 @@ void HydroFluxLHLLC::Flux() {
   SR = std::max(std::max(S3L, S3R), 0.0);
 
   if (SR - SL > 0.0) {
-    Fh = ((etaR - etaL) * (SL * SR) + (qnL * SR - SL * qnR)) / (SR - SL);
-    if ((!wetL && zbrL > etaR) || (!wetR && zbrR > etaL)) {
-      Fh = 0.0;
-    }
-
-    const double Fq = ((qnR - qnL) * (SL * SR) + (sigmaL * SR - SL * sigmaR)) / (SR - SL);
-    FqnL = Fq;
-    FqnR = Fq;
-
-    // Where the other side's bed stands above a side's free surface, that side's correction
-    // takes the value the bed step has at the threshold: dz = +hL on the left (etaL = zbrR),
-    // dz = -hR on the right (etaR = zbrL).
-    const double G = Constants::G;
-    if (etaL >= zbrR) {
-      FqnL = FqnL - ((hR + hL) * (((SL * 0.5) * G) * dz)) / (SR - SL);
-    }
-    if (zbrR > etaL) {
-      FqnL = FqnL - ((hR + hL) * (((SL * 0.5) * G) * hL)) / (SR - SL);
-    }
-    if (etaR >= zbrL) {
-      FqnR = FqnR - ((hR + hL) * (((SR * 0.5) * G) * dz)) / (SR - SL);
-    }
-    if (zbrL > etaR) {
-      FqnR = FqnR - ((hR + hL) * (((SR * 0.5) * G) * (-hR))) / (SR - SL);
-    }
-
-    Fqt = Fh > 0.0 ? Fh * vtL : Fh * vtR;
+    // A dry cell whose fixed bed lies above the other cell's free surface exchanges no water.
+    const bool dryBank = (!wetL && zbrL > etaR) || (!wetR && zbrR > etaL);
+    interiorWaterFluxes(SL, SR, dryBank, FqnL, FqnR);
   }
 
   buildFluxVector(fluxL, Fh, FqnL, Fqt);

@@ -8,26 +8,14 @@ SedBCWall::SedBCWall(ComputationalCell& cell, MeshNode& node1, MeshNode& node2) 
 SedBCWall::~SedBCWall() = default;
 
 void SedBCWall::Flux() {
-  leftU = &leftCell->UVal();
-  hL = leftU->h;
+  hL = leftCell->UVal().h;
   if (!(hL > Constants::ZERO_DEPTH)) {
     return;
   }
-
-  // The tangential discharge plays no part at a wall.
-  qxL = leftU->qx;
-  qyL = leftU->qy;
-  qnL = qxL * normal.x + qyL * normal.y;
+  readLeftDischarges();
   sigmaL = Sigma(qnL, hL);
   cL = c(hL);
-
-  Fh = 0.0;
-  Fqn = qnL * cL + sigmaL;
-  if (qnL < 0.0) {
-    // Water leaving the wall feels the hydrostatic thrust alone.
-    Fqn = Sigma(0.0, hL);
-  }
-  Fqt = 0.0;
+  wallFluxes();
   Fhs = 0.0;
 
   buildFluxVector(flux, Fh, Fqn, Fqt, Fhs);

@@ -16,13 +16,7 @@ SedFluxCLHLLC::~SedFluxCLHLLC() = default;
 
 void SedFluxCLHLLC::waveSpeeds(double h, double vn, double cc, double dqsdh, double p, double& S1,
                                double& S2, double& S3) {
-  // The bed load (dqsdh <= 0) widens the gap between the two slower waves.
-  const double a = std::fabs(vn + cc);
-  if (a > 1e-4) {
-    lambda = std::sqrt((vn - cc) * (vn - cc) - ((h * 39.24) * dqsdh) / ((1.0 - p) * a));
-  } else {
-    lambda = std::fabs(vn - cc);
-  }
+  lambda = bedLoadSpread(h, vn, cc, dqsdh, p);
   if (vn >= 0.0) {
     S1 = 0.5 * ((vn - cc) - lambda);
     S2 = 0.5 * ((vn - cc) + lambda);
@@ -102,33 +96,7 @@ void SedFluxCLHLLC::Flux() {
     // A dry cell whose fixed bed lies above the other cell's free surface exchanges nothing.
     const bool dryBank = (!wetL && zbrL > etaR) || (!wetR && zbrR > etaL);
 
-    Fh = ((etaR - etaL) * (SL * SR) + (qnL * SR - SL * qnR)) / (SR - SL);
-    if (dryBank) {
-      Fh = 0.0;
-    }
-
-    const double Fq = ((qnR - qnL) * (SL * SR) + (sigmaL * SR - SL * sigmaR)) / (SR - SL);
-    FqnL = Fq;
-    FqnR = Fq;
-
-    // Hydrostatic thrust of the bed step on each side. Where a side's surface does not reach
-    // the other side's bed, the side's own depth stands for the step (+hL on the left, -hR on
-    // the right), so that the correction is continuous at the threshold and the same for
-    // either numbering of the two cells.
-    if (etaL >= zbrR) {
-      FqnL = FqnL - ((hR + hL) * (((SL * 0.5) * Constants::G) * dz)) / (SR - SL);
-    }
-    if (zbrR > etaL) {
-      FqnL = FqnL - ((hR + hL) * (((SL * 0.5) * Constants::G) * hL)) / (SR - SL);
-    }
-    if (etaR >= zbrL) {
-      FqnR = FqnR - ((hR + hL) * (((SR * 0.5) * Constants::G) * dz)) / (SR - SL);
-    }
-    if (zbrL > etaR) {
-      FqnR = FqnR - ((hR + hL) * (((SR * 0.5) * Constants::G) * (-hR))) / (SR - SL);
-    }
-
-    Fqt = Fh > 0.0 ? Fh * vtL : Fh * vtR;
+    interiorWaterFluxes(SL, SR, dryBank, FqnL, FqnR);
 
     // The sediment layer moves with the slower waves: the downstream bound becomes the middle
     // wave of the coupled system.

@@ -40,6 +40,16 @@ public:
 
   void Flux() override;
 
+  /// Spread lambda between the two slower waves of the coupled water/bed system of a wet side
+  /// with normal velocity vn and celerity cc; the bed load (dqsdh <= 0) widens it.
+  static double bedLoadSpread(double h, double vn, double cc, double dqsdh, double p) {
+    const double a = std::fabs(vn + cc);
+    if (a > 1e-4) {
+      return std::sqrt((vn - cc) * (vn - cc) - ((h * 39.24) * dqsdh) / ((1.0 - p) * a));
+    }
+    return std::fabs(vn - cc);
+  }
+
 private:
   /// lambda and the three wave speeds (S1, S2, S3) of a wet side.
   void waveSpeeds(double h, double vn, double cc, double dqsdh, double p, double& S1, double& S2,

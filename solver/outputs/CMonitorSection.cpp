@@ -22,11 +22,7 @@ CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** in
   }
 
   const std::string head = "header";
-  sectionCount = utils::readToken<int>(in, sectionsFile, head, "the section count");
-  if (sectionCount < 0) {
-    utils::stopRun("Error: " + sectionsFile + ", header: the section count " +
-                   std::to_string(sectionCount) + " is negative\n");
-  }
+  sectionCount = utils::readNonNegative(in, sectionsFile, head, "the section count");
   measureInterval = utils::readToken<double>(in, sectionsFile, head, "the measure interval");
   resultsName = utils::readToken<std::string>(in, sectionsFile, head, "the results file name");
 
@@ -38,11 +34,7 @@ CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** in
   for (int s = 0; s < sectionCount; ++s) {
     const std::string record = "section " + std::to_string(s);
     const int n =
-        utils::readToken<int>(in, sectionsFile, record, "the number of interfaces", kCounting);
-    if (n < 0) {
-      utils::stopRun("Error: " + sectionsFile + ", " + record + ": the number of interfaces " +
-                     std::to_string(n) + " is negative" + kCounting + "\n");
-    }
+        utils::readNonNegative(in, sectionsFile, record, "the number of interfaces", kCounting);
     utils::checkCountFits(in, sectionsFile + ", " + record, "the number of interfaces", n, 1);
     sectionSizes[static_cast<std::size_t>(s)] = n;
     auto& list = sectionInterfaces[static_cast<std::size_t>(s)];

@@ -16,24 +16,13 @@ CPicture::CPicture(std::string timesFile) {
   if (!in.is_open() || utils::isDirectory(timesFile)) {
     utils::stopRun("The file " + timesFile + " couldn't be opened!\n");
   }
-  if (!(in >> pictureCount)) {
-    utils::stopRun("Error: " + timesFile + ", header: expected the picture count, " +
-                   utils::whatWasRead(in) + "\n");
-  }
-  if (pictureCount < 0) {
-    utils::stopRun("Error: " + timesFile + ", header: the picture count " +
-                   std::to_string(pictureCount) + " is negative\n");
-  }
+  pictureCount = utils::readNonNegative(in, timesFile, "header", "the picture count");
   utils::checkCountFits(in, timesFile + ", header", "the picture count", pictureCount, 1);
   pictureTimes.reserve(static_cast<std::size_t>(pictureCount));
   pictureNames.reserve(static_cast<std::size_t>(pictureCount));
   for (int i = 0; i < pictureCount; ++i) {
-    double time = 0.0;
-    if (!(in >> time)) {
-      utils::stopRun("Error: " + timesFile + ", time " + std::to_string(i) +
-                     ": expected a picture time, " + utils::whatWasRead(in) +
-                     " (times are counted from 0)\n");
-    }
+    const double time = utils::readToken<double>(in, timesFile, "time " + std::to_string(i),
+                                                 "a picture time", " (times are counted from 0)");
     pictureTimes.push_back(time);
     pictureNames.push_back(PictureName(Globals::g_outputPath, time));
   }

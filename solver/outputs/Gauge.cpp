@@ -24,11 +24,7 @@ Gauge::Gauge(std::string positionsFile, Domain* domain_, double t0) : domain(dom
   }
 
   const std::string head = "header";
-  gaugeCount = utils::readToken<int>(in, positionsFile, head, "the gauge count");
-  if (gaugeCount < 0) {
-    utils::stopRun("Error: " + positionsFile + ", header: the gauge count " +
-                   std::to_string(gaugeCount) + " is negative\n");
-  }
+  gaugeCount = utils::readNonNegative(in, positionsFile, head, "the gauge count");
   gaugeName = utils::readToken<std::string>(in, positionsFile, head, "the results file name");
   measureInterval = utils::readToken<double>(in, positionsFile, head, "the measure interval");
 
