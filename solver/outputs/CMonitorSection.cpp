@@ -3,6 +3,7 @@
 #include "common/utils.hpp"
 #include "solver/Globals.hpp"
 #include "solver/ModelHelpers.hpp"
+#include "solver/outputs/MeasureInterval.hpp"
 #include "solver/utils.hpp"
 
 #include <iostream>
@@ -11,6 +12,22 @@
 namespace {
 
 const std::string kCounting = " (sections are counted from 0)";
+
+/// Which interfaces of a section are counted against their normal: the first sets the positive
+/// direction; each next one is reversed when its normal points against the direction in which
+/// the one before it is counted.
+std::vector<bool> countedAgainstNormal(const std::vector<GenericInterface*>& list) {
+  std::vector<bool> reversed(list.size(), false);
+  double dx = 0.0;
+  double dy = 0.0;
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    const MeshNode& n = list[k]->normal;
+    reversed[k] = k > 0 && (n.x * dx) + (n.y * dy) < 0.0;
+    dx = reversed[k] ? -n.x : n.x;
+    dy = reversed[k] ? -n.y : n.y;
+  }
+  return reversed;
+}
 
 } // namespace
 
@@ -23,11 +40,12 @@ CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** in
 
   const std::string head = "header";
   sectionCount = utils::readNonNegative(in, sectionsFile, head, "the section count");
-  measureInterval = utils::readToken<double>(in, sectionsFile, head, "the measure interval");
+  measureInterval = outputs::readMeasureInterval(in, sectionsFile, head);
   resultsName = utils::readToken<std::string>(in, sectionsFile, head, "the results file name");
 
   utils::checkCountFits(in, sectionsFile + ", header", "the section count", sectionCount, 1);
   sectionInterfaces.resize(static_cast<std::size_t>(sectionCount));
+  sectionReversed.resize(static_cast<std::size_t>(sectionCount));
   sectionSizes.assign(static_cast<std::size_t>(sectionCount), 0);
   sectionDischarges.assign(static_cast<std::size_t>(sectionCount), 0.0);
 
@@ -54,6 +72,7 @@ CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** in
       }
       list.push_back(interfaces[index]);
     }
+    sectionReversed[static_cast<std::size_t>(s)] = countedAgainstNormal(list);
   }
   nextMeasureTime = t0;
   in.close();
@@ -82,11 +101,16 @@ void CMonitorSection::WriteMeasure() {
 
 void CMonitorSection::WriteOutputThread(double time) {
   for (int s = 0; s < sectionCount; ++s) {
+    const auto& list = sectionInterfaces[static_cast<std::size_t>(s)];
+    const auto& reversed = sectionReversed[static_cast<std::size_t>(s)];
     double Q = 0.0;
-    for (GenericInterface* face : sectionInterfaces[static_cast<std::size_t>(s)]) {
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const GenericInterface* face = list[k];
       const HydraulicVariableSWE& U = face->leftCell->U;
       const double L = face->length;
-      Q = L * ((U.qx * face->normal.x) + (U.qy * face->normal.y)) + Q;
+      // Reversing the normal only flips the sign of the product.
+      const double q = L * ((U.qx * face->normal.x) + (U.qy * face->normal.y));
+      Q = (reversed[k] ? -q : q) + Q;
     }
     sectionDischarges[static_cast<std::size_t>(s)] = Q;
   }

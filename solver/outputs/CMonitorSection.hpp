@@ -11,9 +11,9 @@
 /// Sections file (whitespace-separated tokens): the section count, the measure interval in
 /// seconds, the results file name (one word, read whole), then per section its number of
 /// interfaces n and n interface indices (positions in the interfaces file, counted from 0).
-/// A negative count, an index outside 0..nInterfaces-1, an index whose interface slot is empty
-/// and a missing or unreadable token stop the set-up naming the file and the record (sections
-/// counted from 0).
+/// A negative count, a negative interval (0 measures in every pass), an index outside
+/// 0..nInterfaces-1, an index whose interface slot is empty and a missing or unreadable token
+/// stop the set-up naming the file and the record (sections counted from 0).
 ///
 /// Results file: created at set-up under its name as read, relative to the working directory
 /// (no output folder in front; a file that cannot be created stops the set-up). No header; one
@@ -21,12 +21,17 @@
 /// and "\t", then "\n". Each row is flushed by the writer once written.
 ///
 /// The discharge of a section is the sum over its interfaces of L ((qx nx) + (qy ny)), with
-/// qx, qy the state of the interface's first cell, (nx, ny) its unit normal and L its length:
-/// positive from the first cells towards the second ones. A section without interfaces
-/// measures 0.
+/// qx, qy the state of the interface's first cell, (nx, ny) its unit normal and L its length.
+/// The whole section is counted in one direction, that of its first interface's normal (from
+/// its first cell towards the second): an interface whose normal points against the direction
+/// in which the interface listed before it is counted (negative dot product) is counted with
+/// its sign reversed, so that a cross-section whose edges were oriented both ways by the mesh
+/// builder does not cancel out. A section without interfaces measures 0.
 class CMonitorSection {
 public:
   std::vector<std::vector<GenericInterface*>> sectionInterfaces; ///< per section, file order
+  /// per section, per interface: counted against its normal (set once at set-up)
+  std::vector<std::vector<bool>> sectionReversed;
   double measureInterval = 0.0;
   double nextMeasureTime = 0.0;
   std::ofstream resultsFile;

@@ -5,6 +5,7 @@
 #include "solver/Globals.hpp"
 #include "solver/ModelHelpers.hpp"
 #include "solver/outputs/COutput.hpp"
+#include "solver/outputs/MeasureInterval.hpp"
 #include "solver/utils.hpp"
 
 #include <iostream>
@@ -26,7 +27,7 @@ Gauge::Gauge(std::string positionsFile, Domain* domain_, double t0) : domain(dom
   const std::string head = "header";
   gaugeCount = utils::readNonNegative(in, positionsFile, head, "the gauge count");
   gaugeName = utils::readToken<std::string>(in, positionsFile, head, "the results file name");
-  measureInterval = utils::readToken<double>(in, positionsFile, head, "the measure interval");
+  measureInterval = outputs::readMeasureInterval(in, positionsFile, head);
 
   utils::checkCountFits(in, positionsFile + ", header", "the gauge count", gaugeCount, 3);
   gaugeCells = new ComputationalCell*[static_cast<std::size_t>(gaugeCount)];

@@ -130,6 +130,72 @@ TEST(CMonitorSection, ZeroSectionsWriteTheTimeOnly) {
   EXPECT_EQ(dir.read("flows.txt"), "0.25\t\n");
 }
 
+TEST(CMonitorSection, ASectionIsCountedInTheDirectionOfItsFirstInterface) {
+  struct Face {
+    double nx, ny; // unit normal, pointing out of the first cell
+    double qx, qy; // unit discharge of the first cell
+    double L;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Face> faces;
+    std::vector<bool> reversed;
+    const char* row; // the row of a measure at t = 1
+  };
+  // The flow is 1 m^2/s towards +x everywhere unless a case says otherwise; an edge whose
+  // first cell lies downstream has its normal towards -x.
+  const Case cases[] = {
+      {"edges that agree", {{1, 0, 2, 0, 1}, {1, 0, 3, 0, 2}}, {false, false}, "1\t8\t\n"},
+      {"the same edges, the second seen from the other side",
+       {{1, 0, 2, 0, 1}, {-1, 0, 3, 0, 2}},
+       {false, true},
+       "1\t8\t\n"},
+      {"the first edge sets the direction",
+       {{-1, 0, 1, 0, 1}, {1, 0, 1, 0, 1}},
+       {false, true},
+       "1\t-2\t\n"},
+      {"each edge follows the direction in which the one before it is counted",
+       {{1, 0, 1, 0, 1}, {-1, 0, 1, 0, 1}, {-1, 0, 1, 0, 1}, {1, 0, 1, 0, 1}},
+       {false, true, true, false},
+       "1\t4\t\n"},
+      {"a perpendicular edge keeps its sign",
+       {{1, 0, 1, 1, 1}, {0, 1, 1, 1, 1}, {0, -1, 1, 1, 1}},
+       {false, false, true},
+       "1\t3\t\n"},
+      {"an oblique edge against the one before it",
+       {{0.6, 0.8, 2, 1, 5}, {-1, 0, 1, 0, 2}},
+       {false, true},
+       "1\t12\t\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::ScratchDir dir;
+    std::vector<std::unique_ptr<ComputationalCell>> cells;
+    std::vector<std::unique_ptr<GenericInterface>> faces;
+    std::vector<GenericInterface*> array;
+    std::string list = std::to_string(c.faces.size());
+    for (const Face& f : c.faces) {
+      cells.push_back(std::make_unique<ComputationalCell>());
+      cells.back()->U.set_values(1.0, f.qx, f.qy);
+      faces.push_back(std::make_unique<GenericInterface>());
+      faces.back()->leftCell = cells.back().get();
+      faces.back()->normal = MeshNode(f.nx, f.ny, 0.0);
+      faces.back()->length = f.L;
+      list += " " + std::to_string(array.size());
+      array.push_back(faces.back().get());
+    }
+    // A measure interval of 0 measures in every pass.
+    dir.write("sections.txt", "1 0 " + dir.file("q.txt") + " " + list);
+    CMonitorSection sections(dir.file("sections.txt"), array.data(), static_cast<int>(array.size()),
+                             0.0);
+    ASSERT_EQ(sections.sectionReversed.size(), 1u);
+    EXPECT_EQ(sections.sectionReversed[0], c.reversed);
+    launchAndWait(sections, 1.0);
+    EXPECT_TRUE(sections.CheckTime(0.0));
+    EXPECT_EQ(dir.read("q.txt"), c.row);
+  }
+}
+
 TEST(CMonitorSection, TheCopyIsTakenBeforeTheSemaphoreIsHandedBack) {
   testsupport::ScratchDir dir;
   Edges edges;
@@ -158,6 +224,8 @@ TEST(CMonitorSectionDeathTest, BadSectionsFilesStopNamingTheFileAndTheRecord) {
        "negative"},
       {"interval not a number", "1 ten @ 1 0",
        "sec_bad\\.txt, header: expected the measure interval, read \"ten\""},
+      {"negative interval", "1 -10 @ 1 0",
+       "sec_bad\\.txt, header: the measure interval -10 is negative"},
       {"no results name", "1 10",
        "sec_bad\\.txt, header: expected the results file name, the "
        "file ends"},

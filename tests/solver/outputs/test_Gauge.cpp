@@ -87,6 +87,20 @@ TEST(Gauge, TheScheduleStartsAtT0AndAdvancesOneIntervalPerLaunch) {
   EXPECT_EQ(dir.read("g.txt"), "time [s]\t" + kLabels + "\n5" + row + "7.5" + row + "10" + row);
 }
 
+TEST(Gauge, AZeroIntervalMeasuresAtEveryLaunch) {
+  ScratchDir dir;
+  auto domain = makeDomain(dir);
+  dir.write("gauges.txt", "1 g.txt 0 15 5 0");
+  Gauge gauge(dir.file("gauges.txt"), domain.get(), 3.0);
+  EXPECT_EQ(gauge.measureInterval, 0.0);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_TRUE(gauge.CheckTime(3.0));
+    launchAndWait(gauge);
+  }
+  const std::string row = "3\t2\t1\t0\t\t\n";
+  EXPECT_EQ(dir.read("g.txt"), "time [s]\t" + kLabels + "\n" + row + row);
+}
+
 TEST(Gauge, TheCopyIsTakenBeforeTheSemaphoreIsHandedBack) {
   ScratchDir dir;
   auto domain = makeDomain(dir);
@@ -134,6 +148,10 @@ TEST(GaugeDeathTest, BadPositionsFilesStopNamingTheFileAndTheRecord) {
        "file ends"},
       {"interval not a number", "1 g.txt ten 5 5 0",
        "gauge_bad\\.txt, header: expected the measure interval, read \"ten\""},
+      {"negative interval", "1 g.txt -2.5 5 5 0",
+       "gauge_bad\\.txt, header: the measure interval -2\\.5 is negative"},
+      {"tiny negative interval", "1 g.txt -1e-300 5 5 0",
+       "gauge_bad\\.txt, header: the measure interval -1e-300 is negative"},
       {"missing coordinate", "2 g.txt 10 5 5 0 15 5",
        "gauge_bad\\.txt, gauge point 1: expected the z coordinate, the file ends"},
       {"coordinate not a number", "1 g.txt 10 5 y 0",
