@@ -514,17 +514,18 @@ void Domain::Write_Umax() {
   }
   Mutex::Umax.release();
 
+  // Replaced whole: a run stopped while the file is rewritten keeps the previous envelope. The
+  // third column is the cell's fixed bed level, which does not change during the run.
   const std::string name = Globals::g_outputPath + "enveloppe.txt";
-  std::ofstream out(name, std::ios::out | std::ios::trunc);
-  if (out.is_open()) {
+  const bool written = ModelHelpers::writeWholeFile(name, [this, nCells](std::ostream& out) {
     for (int i = 0; i < nCells; ++i) {
-      ModelHelpers::writePictureCoordinates(out, physicalModel->cells[i]->center, true);
+      const ComputationalCell* cell = physicalModel->cells[i];
+      ModelHelpers::writeCoordinatesAndBed(out, cell->center, cell->zbr);
       out << envelopeBuffer[i] << "\n";
     }
-    out.close();
-  }
+  });
   // Envelope writers run one after the other (each launch joins the previous one).
-  if (out.fail() && !envelopeFailureReported) {
+  if (!written && !envelopeFailureReported) {
     envelopeFailureReported = true;
     std::cerr << "Error: cannot write envelope file " << name << std::endl;
     ModelHelpers::outputWriteFailed().store(true);

@@ -101,9 +101,11 @@ public:
   ComputationalCell* CellWithPoint(double x, double y, double z);
 
   /// The envelope writer: copies the largest depth of every cell, releases Mutex::Umax and
-  /// writes "<output folder>enveloppe.txt": per cell the centre x, y, z, each followed by a TAB,
-  /// and the largest depth ("\n" ended); the coordinates of a line in fixed notation with three
-  /// decimals when |x| >= 1000, else with six significant digits. A file that cannot be written
-  /// is reported on the error stream and makes the run end with status -1.
+  /// writes "<output folder>enveloppe.txt": per cell the centre x, y and the cell's fixed bed
+  /// level zbr, each followed by a TAB, and the largest depth ("\n" ended); the first three of a
+  /// line in fixed notation with three decimals when |x| >= 1000, else with six significant
+  /// digits. The file is replaced whole (ModelHelpers::writeWholeFile), so it always holds a
+  /// complete envelope. A file that cannot be written is reported on the error stream and makes
+  /// the run end with status -1.
   void Write_Umax();
 };

@@ -5,8 +5,12 @@
 #include "solver/utils.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <unistd.h>
 
 namespace ModelHelpers {
 
@@ -134,13 +138,27 @@ std::atomic<bool>& outputWriteFailed() {
   return failed;
 }
 
-bool createPictureFile(std::ofstream& out, const std::string& fileName) {
-  out.open(fileName, std::ios::out | std::ios::trunc);
+bool writeWholeFile(const std::string& fileName,
+                    const std::function<void(std::ostream&)>& writeBody) {
+  // A hidden name in the same folder (so that the rename stays within one file system), which no
+  // result file takes; the sequence number keeps two writers of one process apart.
+  static std::atomic<unsigned> sequence{0};
+  const std::filesystem::path target(fileName);
+  const std::string hidden = "." + target.filename().string() + ".tmp" +
+                             std::to_string(::getpid()) + "_" + std::to_string(sequence++);
+  const std::string temporary = (target.parent_path() / hidden).string();
+
+  std::ofstream out(temporary, std::ios::out | std::ios::trunc);
   if (!out.is_open()) {
-    reportPictureWriteFailure(fileName);
     return false;
   }
-  return true;
+  writeBody(out);
+  out.close();
+  if (!out.fail() && std::rename(temporary.c_str(), fileName.c_str()) == 0) {
+    return true;
+  }
+  std::remove(temporary.c_str());
+  return false;
 }
 
 void reportPictureWriteFailure(const std::string& fileName) {
@@ -148,21 +166,35 @@ void reportPictureWriteFailure(const std::string& fileName) {
   outputWriteFailed().store(true);
 }
 
-void writePictureCoordinates(std::ostream& out, const MeshNode& center, bool withZ) {
-  const double ax = std::fabs(center.x);
+namespace {
+
+// x, y and, when given, z of one result line, each followed by a TAB, in the notation that the
+// line's |x| selects.
+void writeCoordinates(std::ostream& out, double x, double y, const double* z) {
+  const double ax = std::fabs(x);
   // log10 of 0, of infinity or of NaN has no integer part: those stay in the default notation.
   const bool fixed = ax > 0.0 && std::isfinite(ax) && static_cast<int>(std::log10(ax)) > 2;
   if (fixed) {
     out << std::fixed << std::setprecision(3);
   }
-  out << center.x << "\t" << center.y << "\t";
-  if (withZ) {
-    out << center.z << "\t";
+  out << x << "\t" << y << "\t";
+  if (z != nullptr) {
+    out << *z << "\t";
   }
   if (fixed) {
     out.unsetf(std::ios::floatfield);
     out << std::setprecision(6);
   }
+}
+
+} // namespace
+
+void writePictureCoordinates(std::ostream& out, const MeshNode& center, bool withZ) {
+  writeCoordinates(out, center.x, center.y, withZ ? &center.z : nullptr);
+}
+
+void writeCoordinatesAndBed(std::ostream& out, const MeshNode& center, double bed) {
+  writeCoordinates(out, center.x, center.y, &bed);
 }
 
 } // namespace ModelHelpers

@@ -4,6 +4,7 @@
 #include "solver/PhysicalModel.hpp"
 
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <istream>
 #include <semaphore>
@@ -127,13 +128,18 @@ void handOffWriters(std::initializer_list<WriterKind> kinds);
 /// loop turns it into a failed exit status at the end of the run.
 std::atomic<bool>& outputWriteFailed();
 
-/// Creates (replacing) the picture file `fileName`. When it cannot be created: writes
-/// "Error: cannot write picture file <fileName>" and a line end on the error stream, sets
-/// outputWriteFailed() and returns false (the caller then writes nothing).
-bool createPictureFile(std::ofstream& out, const std::string& fileName);
+/// Writes a result file that is written whole (a picture, the envelope) so that `fileName` only
+/// ever holds a complete file: `writeBody` writes the text into a new temporary file beside it
+/// (a hidden name made from the file name, the process id and a sequence number), which, once
+/// closed without error, is renamed over `fileName`. Returns false, leaving `fileName` as it was
+/// and no temporary file, when the temporary file cannot be created, written or closed (a full
+/// disk) or cannot be renamed over `fileName` (a folder of that name, say). A run stopped while
+/// the body is written leaves the previous file in place.
+bool writeWholeFile(const std::string& fileName,
+                    const std::function<void(std::ostream&)>& writeBody);
 
 /// Writes "Error: cannot write picture file <fileName>" and a line end on the error stream and
-/// sets outputWriteFailed(); for a picture file whose writing or closing failed.
+/// sets outputWriteFailed(); for a picture file that could not be written.
 void reportPictureWriteFailure(const std::string& fileName);
 
 /// Writes the centre coordinates of one picture line, each followed by a TAB: x and y, and z when
@@ -141,5 +147,9 @@ void reportPictureWriteFailure(const std::string& fileName);
 /// 3 decimals, otherwise in the default notation with 6 significant digits (an x of 0 counts as
 /// not exceeding). The stream is left in the default notation.
 void writePictureCoordinates(std::ostream& out, const MeshNode& center, bool withZ);
+
+/// As writePictureCoordinates with z, but with `bed` (the cell's fixed bed level) in place of the
+/// centre's z, in the notation chosen for that line.
+void writeCoordinatesAndBed(std::ostream& out, const MeshNode& center, double bed);
 
 } // namespace ModelHelpers

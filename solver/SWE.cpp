@@ -104,18 +104,18 @@ void SWE::printPicture(std::string fileName) {
   // From here on only the copy and the fixed cell centres are read.
   Mutex::picture.release();
 
-  std::ofstream out;
-  if (ModelHelpers::createPictureFile(out, fileName)) {
+  // The third column is the fixed bed level the model computes with (the centre's elevation
+  // unless a fixed bed level file set another one); it does not change during the run.
+  const bool written = ModelHelpers::writeWholeFile(fileName, [this](std::ostream& out) {
     out << "x\ty\tzb\th\tqx\tqy\n";
     for (int j = 0; j < nCells; ++j) {
-      ModelHelpers::writePictureCoordinates(out, cells[j]->center, true);
+      ModelHelpers::writeCoordinatesAndBed(out, cells[j]->center, cells[j]->zbr);
       out << pictureBuffer[j][0] << "\t" << pictureBuffer[j][1] << "\t" << pictureBuffer[j][2]
           << "\n";
     }
-    out.close();
-    if (out.fail()) {
-      ModelHelpers::reportPictureWriteFailure(fileName);
-    }
+  });
+  if (!written) {
+    ModelHelpers::reportPictureWriteFailure(fileName);
   }
   Thread::state_picture = 0;
 }

@@ -17,10 +17,12 @@
 ///   whose two nodes coincide, or whose extra token is missing or unreadable, stops the run
 ///   naming the interfaces file (`inputName`) and the record.
 ///
-/// Picture file: header "x\ty\tzb\th\tqx\tqy", then per cell the centre x, y, z and the copied
-/// h, qx, qy, TAB-separated (coordinates in fixed notation with 3 decimals when the integer
-/// part of log10 |x| exceeds 2). A picture file that cannot be created is reported on the error
-/// stream and flagged in ModelHelpers::outputWriteFailed(); nothing is written to it.
+/// Picture file: header "x\ty\tzb\th\tqx\tqy", then per cell the centre x, y, the cell's fixed
+/// bed level zbr (the centre's z unless a fixed bed level file set another) and the copied h,
+/// qx, qy, TAB-separated (x, y, zb in fixed notation with 3 decimals when the integer part of
+/// log10 |x| exceeds 2). The file is written beside its name and put in place when complete
+/// (ModelHelpers::writeWholeFile). A picture file that cannot be written is reported on the
+/// error stream and flagged in ModelHelpers::outputWriteFailed(); its name is left as it was.
 class SWE : public PhysicalModel {
 public:
   SWE() = default;

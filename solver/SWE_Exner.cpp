@@ -105,8 +105,7 @@ void SWE_Exner::printPicture(std::string fileName) {
   // From here on only the copy and the fixed cell centres are read.
   Mutex::picture.release();
 
-  std::ofstream out;
-  if (ModelHelpers::createPictureFile(out, fileName)) {
+  const bool written = ModelHelpers::writeWholeFile(fileName, [this](std::ostream& out) {
     out << "x\ty\tzb\th\tqx\tqy\ths\tqsx\tqsy\n";
     for (int j = 0; j < nCells; ++j) {
       ModelHelpers::writePictureCoordinates(out, cells[j]->center, false);
@@ -114,10 +113,9 @@ void SWE_Exner::printPicture(std::string fileName) {
       out << row[0] << "\t" << row[1] << "\t" << row[2] << "\t" << row[3] << "\t" << row[4] << "\t"
           << row[5] << "\t" << row[6] << "\n";
     }
-    out.close();
-    if (out.fail()) {
-      ModelHelpers::reportPictureWriteFailure(fileName);
-    }
+  });
+  if (!written) {
+    ModelHelpers::reportPictureWriteFailure(fileName);
   }
   Thread::state_picture = 0;
 }

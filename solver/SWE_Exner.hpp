@@ -25,8 +25,10 @@
 /// Picture file: header "x\ty\tzb\th\tqx\tqy\ths\tqsx\tqsy", then per cell the centre x, y and
 /// the copied zb, h, qx, qy, hs, qsx, qsy, TAB-separated (x and y in fixed notation with 3
 /// decimals when the integer part of log10 |x| exceeds 2; the seven values always in the default
-/// notation with 6 significant digits). A picture file that cannot be created is reported on the
-/// error stream and flagged in ModelHelpers::outputWriteFailed(); nothing is written to it.
+/// notation with 6 significant digits). The file is written beside its name and put in place
+/// when complete (ModelHelpers::writeWholeFile). A picture file that cannot be written is
+/// reported on the error stream and flagged in ModelHelpers::outputWriteFailed(); its name is
+/// left as it was.
 class SWE_Exner : public PhysicalModel {
 public:
   SWE_Exner() = default;

@@ -1,9 +1,18 @@
 #include "tests/support/TestSupport.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -27,6 +36,7 @@ struct Basin {
   std::string gauges;
   std::string sections;
   std::string pictures;
+  std::string bed; // fixed bed level file
 };
 
 std::string number(double v) {
@@ -79,14 +89,18 @@ void writeCase(const ScratchDir& dir, const Basin& b) {
     dir.write("pictures.txt", b.pictures);
     outputs += ", \"snapshots of flow\": \"pictures.txt\"";
   }
+  std::string conditions = "\"initial conditions\": \"initial.txt\"";
+  if (!b.bed.empty()) {
+    dir.write("bed.txt", b.bed);
+    conditions += ", \"fixed bed level file\": \"bed.txt\"";
+  }
   dir.write("data.json",
             "{\"name\": \"outputs\", \"t0\": " + number(b.t0) + ", \"tend\": " + number(b.tend) +
                 ", \"CFL\": " + number(b.cfl) +
                 ", \"mesh\": {\"nodes\": \"nodes.txt\", \"cells\": \"cells.txt\", "
                 "\"edges\": \"edges.txt\"}, \"model\": {\"name\": \"Tarnwick\", \"flux scheme\": "
-                "\"LHLLC\", \"conditions\": {\"initial conditions\": \"initial.txt\"}}, "
-                "\"output\": {" +
-                outputs + "}}");
+                "\"LHLLC\", \"conditions\": {" +
+                conditions + "}}, \"output\": {" + outputs + "}}");
   if (b.folder == "out/") {
     dir.write("out/.keep", "");
   }
@@ -336,6 +350,10 @@ TEST(Outputs, BadOutputInputsStopTheSetUpNamingTheFileAndTheRecord) {
        "sections.txt, section 0: interface index 10 is out of range (0..9)"},
       {"negative gauge count", "out/", "-1 g.txt 10", "",
        "gauges.txt, header: the gauge count -1 is negative"},
+      {"negative gauge interval", "out/", "1 g.txt -10 15 5 0", "",
+       "Error: gauges.txt, header: the measure interval -10 is negative"},
+      {"negative section interval", "out/", "", "1 -0.5 q.txt 1 0",
+       "Error: sections.txt, header: the measure interval -0.5 is negative"},
       {"missing section record", "out/", "", "2 10 q.txt 1 0",
        "sections.txt, section 1: expected the number of interfaces, the file ends"},
   };
@@ -350,6 +368,254 @@ TEST(Outputs, BadOutputInputsStopTheSetUpNamingTheFileAndTheRecord) {
     const RunResult r = run(TARNWICK_SERIAL_EXE, dir);
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(Outputs, ZeroMeasureIntervalsMeasureInEveryPass) {
+  for (const auto& program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    ScratchDir dir;
+    Basin b;
+    b.tend = 5.0; // passes at 0, 1.6, 3.2 and 4.8 s
+    b.gauges = "1 g.txt 0\n15 5 0\n";
+    b.sections = "1 0 q.txt\n1 0\n";
+    writeCase(dir, b);
+    const RunResult r = run(program.exe, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto passes = passTimes(0.0, 5.0, stillWaterStep(1.0));
+    ASSERT_EQ(passes.size(), 4u);
+    std::string gauges = "time [s]\t" + kGaugeLabels + "\n";
+    std::string sections;
+    for (double t : passes) {
+      gauges += "0\t1\t0\t0\t\t\n"; // the schedule stays at t0
+      sections += fmt(t) + "\t0\t\n";
+    }
+    EXPECT_EQ(dir.read("out/g.txt"), gauges);
+    EXPECT_EQ(dir.read("q.txt"), sections);
+  }
+}
+
+// A channel of 2 x 2 square cells of 10 m, walled all round, with the same uniform flow of
+// 0.5 m^2/s towards +x in every cell. Cells 0 and 1 form the lower row (0 upstream), cells 3
+// and 2 the upper one (3 upstream). Interfaces 0 (cells 0|1) and 1 (cells 3|2) make the
+// cross-section at x = 10. `agreeing`: interface 1 is listed from cell 3 (normal +x, as
+// interface 0); otherwise from cell 2, the lower-numbered cell, as the interface builder does
+// (normal -x).
+void writeCrossSection(const ScratchDir& dir, bool agreeing) {
+  dir.write("nodes.txt", "9\n0 0 0\n10 0 0\n20 0 0\n0 10 0\n10 10 0\n20 10 0\n"
+                         "0 20 0\n10 20 0\n20 20 0\n");
+  dir.write("cells.txt", "4\n4 0 1 4 3\n4 1 2 5 4\n4 4 5 8 7\n4 3 4 7 6\n");
+  dir.write("edges.txt", std::string("12\n0 1 1 4 -1\n") +
+                             (agreeing ? "3 2 4 7 -1\n" : "2 3 7 4 -1\n") +
+                             "0 3 4 3 -1\n1 2 5 4 -1\n"
+                             "0 -5 0 1 -5\n0 -5 3 0 -5\n1 -5 1 2 -5\n1 -5 2 5 -5\n"
+                             "2 -5 5 8 -5\n2 -5 8 7 -5\n3 -5 7 6 -5\n3 -5 6 3 -5\n");
+  dir.write("initial.txt", "1 0.5 0\n1 0.5 0\n1 0.5 0\n1 0.5 0\n");
+  // Measured once, at t0; the second section is interface 1 alone, as it is listed.
+  dir.write("sections.txt", "2 1e9 q.txt\n2 0 1\n1 1\n");
+  dir.write("data.json",
+            "{\"name\": \"section\", \"t0\": 0, \"tend\": 1, \"CFL\": 0.9, \"mesh\": "
+            "{\"nodes\": \"nodes.txt\", \"cells\": \"cells.txt\", \"edges\": \"edges.txt\"}, "
+            "\"model\": {\"name\": \"Tarnwick\", \"flux scheme\": \"LHLLC\", \"conditions\": "
+            "{\"initial conditions\": \"initial.txt\"}}, \"output\": {\"folder\": \"\", "
+            "\"time step enveloppe of results\": 1e9, \"discharges\": \"sections.txt\"}}");
+}
+
+TEST(Outputs, ACrossSectionWithEdgesOrientedBothWaysIsCountedInOneDirection) {
+  for (const auto& program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    struct Case {
+      const char* what;
+      bool agreeing;
+      const char* row;
+    };
+    // 10 m x 0.5 m^2/s through each of the two edges.
+    const Case cases[] = {
+        {"edges that agree", true, "0\t10\t5\t\n"},
+        {"edges oriented both ways", false, "0\t10\t-5\t\n"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      ScratchDir dir;
+      writeCrossSection(dir, c.agreeing);
+      const RunResult r = run(program.exe, dir);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(dir.read("q.txt"), c.row);
+    }
+  }
+}
+
+// The third field of the lines of `text` (after `skip` header lines).
+std::vector<std::string> thirdFields(const std::string& text, std::size_t skip) {
+  std::vector<std::string> fields;
+  const auto rows = lines(text);
+  for (std::size_t k = skip; k < rows.size(); ++k) {
+    std::istringstream row(rows[k]);
+    std::string x, y, z;
+    std::getline(row, x, '\t');
+    std::getline(row, y, '\t');
+    std::getline(row, z, '\t');
+    fields.push_back(z);
+  }
+  return fields;
+}
+
+TEST(Outputs, PicturesAndTheEnvelopeShowTheFixedBedLevel) {
+  for (const auto& program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    ScratchDir dir;
+    Basin b;
+    b.x0 = 990.0; // centres at 995, 1005 and 1015: the second line in fixed notation
+    b.tend = 5.0;
+    b.envelopeInterval = 0.0;
+    b.bed = "0.25 2 0\n"; // an embankment 2 m high in the middle cell, dry
+    b.pictures = "2 0 3\n";
+    writeCase(dir, b);
+    const RunResult r = run(program.exe, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> bed = {"0.25", "2.000", "0.000"};
+    EXPECT_EQ(thirdFields(dir.read("out/pic_0_00.txt"), 1), bed);
+    EXPECT_EQ(thirdFields(dir.read("out/pic_3_00.txt"), 1), bed);
+    EXPECT_EQ(thirdFields(dir.read("out/enveloppe.txt"), 0), bed);
+    EXPECT_EQ(lines(dir.read("out/pic_0_00.txt"))[2], "1005.000\t5.000\t2.000\t0\t0\t0");
+  }
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Outputs, APictureThatCannotBeWrittenFailsTheRunAndLeavesNoTemporaryFile) {
+  for (const auto& program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    ScratchDir dir;
+    Basin b;
+    b.tend = 5.0;
+    b.pictures = "2 0 3\n";
+    writeCase(dir, b);
+    // A folder holds the name of the first picture.
+    dir.write("out/pic_0_00.txt/keep", "x");
+    const RunResult r = run(program.exe, dir);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find("Error: cannot write picture file out/pic_0_00.txt\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(dir.read("out/pic_0_00.txt/keep"), "x");
+    EXPECT_EQ(lines(dir.read("out/pic_3_00.txt")).size(), 4u);
+    // No temporary file is left in the folder.
+    for (const auto& name : namesIn(dir.file("out"))) {
+      EXPECT_TRUE(name == ".keep" || name == "pic_0_00.txt" || name == "pic_3_00.txt" ||
+                  name == "enveloppe.txt")
+          << name;
+    }
+  }
+}
+
+// Starts `exe -f data.json -nodisplay` in `cwd` with its streams on /dev/null; returns its pid.
+pid_t start(const char* exe, const std::string& cwd) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || chdir(cwd.c_str()) != 0) {
+      _exit(127);
+    }
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(exe, exe, "-f", "data.json", "-nodisplay", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for `pid` to end; kills it when it is still there after a generous bound.
+void reap(pid_t pid) {
+  for (int k = 0; k < 20000; ++k) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  ADD_FAILURE() << "the run did not end after its signal";
+}
+
+// Whether `text` is a complete file of `count` lines of `fields` numbers each.
+::testing::AssertionResult completeLines(const std::string& text, std::size_t count, int fields) {
+  if (text.empty() || text.back() != '\n') {
+    return ::testing::AssertionFailure() << "the file does not end with a line end";
+  }
+  const auto rows = lines(text);
+  if (rows.size() != count) {
+    return ::testing::AssertionFailure() << rows.size() << " lines instead of " << count;
+  }
+  for (const auto& row : rows) {
+    std::istringstream in(row);
+    double v = 0.0;
+    int n = 0;
+    while (in >> v) {
+      ++n;
+    }
+    if (n != fields || !in.eof()) {
+      return ::testing::AssertionFailure() << "unreadable line \"" << row << "\"";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(Outputs, ARunStoppedByASignalLeavesCompleteEnvelopesAndPictures) {
+  const int cells = 3000;
+  for (const auto& program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    ScratchDir dir;
+    Basin b;
+    b.nx = cells;
+    b.levels.assign(static_cast<std::size_t>(cells), 1.0);
+    b.levels[0] = 1.5; // some motion
+    b.tend = 1e7;
+    b.envelopeInterval = 0.0; // rewritten in every pass
+    std::string pictures = "1000\n";
+    for (int k = 0; k < 1000; ++k) {
+      pictures += std::to_string(2 * k) + "\n";
+    }
+    b.pictures = pictures;
+    writeCase(dir, b);
+    const std::string envelope = dir.file("out/enveloppe.txt");
+    // Signals at moments drawn from a fixed sequence; most land while a file is written.
+    std::mt19937 draw(20261214);
+    std::uniform_int_distribution<int> delay(0, 40);
+    for (int trial = 0; trial < 6; ++trial) {
+      SCOPED_TRACE("trial " + std::to_string(trial));
+      std::filesystem::remove(envelope);
+      const pid_t pid = start(program.exe, dir.path().string());
+      ASSERT_GT(pid, 0);
+      // Once the first envelope is in place, wait a little and stop the run.
+      for (int k = 0; k < 20000 && !std::filesystem::exists(envelope); ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay(draw)));
+      kill(pid, trial % 3 == 2 ? SIGKILL : SIGTERM);
+      reap(pid);
+      ASSERT_TRUE(std::filesystem::exists(envelope));
+      EXPECT_TRUE(completeLines(dir.read("out/enveloppe.txt"), cells, 4));
+      // Under a result name only complete files; anything else is a hidden temporary file.
+      for (const auto& name : namesIn(dir.file("out"))) {
+        SCOPED_TRACE(name);
+        if (name.rfind("pic_", 0) == 0) {
+          const std::string text = dir.read("out/" + name);
+          EXPECT_EQ(text.rfind("x\ty\tzb\th\tqx\tqy\n", 0), 0u);
+          EXPECT_TRUE(completeLines(text.substr(text.find('\n') + 1), cells, 6));
+        } else if (name != "enveloppe.txt") {
+          EXPECT_EQ(name[0], '.');
+        }
+      }
+    }
   }
 }
 

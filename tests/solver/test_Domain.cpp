@@ -212,6 +212,8 @@ TEST(Domain, EnvelopeFileFormat) {
   PhysicalModel& model = *f.domain->physicalModel;
   model.cells[0]->maxRecord.h = 1234.5678;
   model.cells[1]->maxRecord.h = 0.125;
+  // The third column is the bed level the model computes with: a fixed one where it is set.
+  model.cells[0]->setZbr(7.25);
   Globals::g_outputPath = f.dir.file("");
   Mutex::Umax.acquire(); // as a launch does; the writer releases it after its copy
   f.domain->Write_Umax();
@@ -219,7 +221,7 @@ TEST(Domain, EnvelopeFileFormat) {
   Thread::state_Umax.store(-1);
   EXPECT_TRUE(Mutex::Umax.try_acquire()); // released by the writer
   Mutex::Umax.release();
-  EXPECT_EQ(f.dir.read("enveloppe.txt"), "1234.500\t5.000\t1.000\t1234.57\n999.5\t4\t0.5\t0.125\n");
+  EXPECT_EQ(f.dir.read("enveloppe.txt"), "1234.500\t5.000\t7.250\t1234.57\n999.5\t4\t0.5\t0.125\n");
   EXPECT_FALSE(ModelHelpers::outputWriteFailed().load());
 }
 

@@ -12,10 +12,15 @@
 #include "tests/solver/GridMesh.hpp"
 #include "tests/support/TestSupport.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -320,8 +325,9 @@ TEST(SWE, PictureFileFormat) {
   m.pictureBuffer = new double* [2] { new double[3](), new double[3]() };
   m.cells[0]->U.set_values(1.5, 0.25, -0.125);
   m.cells[1]->U.set_values(1.0 / 3.0, 1e-7, 123456789.0);
-  // With a fixed bed level the third field still shows the centre's elevation.
+  // A fixed bed level shows in the third field, in the notation of its line.
   m.cells[0]->setZbr(-4.0);
+  m.cells[1]->setZbr(2.5);
   Mutex::picture.acquire();
   Thread::state_picture = 1;
   m.printPicture(dir.file("pic_1_00.txt"));
@@ -329,11 +335,30 @@ TEST(SWE, PictureFileFormat) {
   EXPECT_TRUE(Mutex::picture.try_acquire()); // released by the writer
   Mutex::picture.release();
   EXPECT_EQ(dir.read("pic_1_00.txt"), "x\ty\tzb\th\tqx\tqy\n"
-                                      "999.5\t0.5\t1\t1.5\t0.25\t-0.125\n"
-                                      "1000.250\t0.500\t2.000\t0.333333\t1e-07\t1.23457e+08\n");
+                                      "999.5\t0.5\t-4\t1.5\t0.25\t-0.125\n"
+                                      "1000.250\t0.500\t2.500\t0.333333\t1e-07\t1.23457e+08\n");
   EXPECT_EQ(m.pictureBuffer[0][0], 1.5);
   EXPECT_EQ(m.pictureBuffer[1][2], 123456789.0);
   Thread::state_picture = -1;
+}
+
+TEST(SWE, WithoutAFixedBedLevelTheBedIsTheCentreElevationBitForBit) {
+  // Elevations whose sums round: the bed level and the centre are summed alike.
+  ScratchDir dir;
+  SWE m;
+  dir.write("nodes.txt", "6\n0 0 0.1\n1 0 0.2\n1 1 0.7\n0 1 1e-17\n2 0 -3.3\n2 1 123.456789\n");
+  dir.write("cells.txt", "3\n3 0 1 2\n4 0 1 2 3\n5 1 4 5 2 3\n");
+  gridmesh::readNodes(m, dir.file("nodes.txt"));
+  gridmesh::readCells(m, dir.file("cells.txt"));
+  for (int j = 0; j < m.nCells; ++j) {
+    SCOPED_TRACE("cell " + std::to_string(j));
+    std::ostringstream bed;
+    std::ostringstream centre;
+    ModelHelpers::writeCoordinatesAndBed(bed, m.cells[j]->center, m.cells[j]->zbr);
+    ModelHelpers::writePictureCoordinates(centre, m.cells[j]->center, true);
+    EXPECT_EQ(std::memcmp(&m.cells[j]->zbr, &m.cells[j]->center.z, sizeof(double)), 0);
+    EXPECT_EQ(bed.str(), centre.str());
+  }
 }
 
 TEST(SWE, PictureCoordinatesAtZeroAndNegative) {
@@ -367,6 +392,114 @@ TEST(SWE, UnwritablePictureIsReportedAndTheWriterFinishes) {
   EXPECT_FALSE(dir.exists("no_such_folder"));
   ModelHelpers::outputWriteFailed() = false;
   Thread::state_picture = -1;
+}
+
+TEST(SWE, APictureThatCannotReplaceItsNameIsReportedAndLeavesNoTemporaryFile) {
+  ScratchDir dir;
+  SWE m;
+  dir.write("nodes.txt", "4\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n");
+  dir.write("cells.txt", "1\n4 0 1 2 3\n");
+  gridmesh::readNodes(m, dir.file("nodes.txt"));
+  gridmesh::readCells(m, dir.file("cells.txt"));
+  m.pictureBuffer = new double* [1] { new double[3]() };
+  // A folder holds the picture's name.
+  dir.write("pics/pic_0_00.txt/keep", "x");
+  ModelHelpers::outputWriteFailed() = false;
+  Mutex::picture.acquire();
+  Thread::state_picture = 1;
+  const std::string name = dir.file("pics/pic_0_00.txt");
+  testing::internal::CaptureStderr();
+  m.printPicture(name);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "Error: cannot write picture file " + name + "\n");
+  EXPECT_TRUE(ModelHelpers::outputWriteFailed().load());
+  EXPECT_EQ(Thread::state_picture.load(), 0);
+  EXPECT_TRUE(Mutex::picture.try_acquire());
+  Mutex::picture.release();
+  EXPECT_EQ(dir.read("pics/pic_0_00.txt/keep"), "x");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path() / "pics")) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+  ModelHelpers::outputWriteFailed() = false;
+  Thread::state_picture = -1;
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SWE, WholeFilesReplaceTheirTargetOnlyWhenComplete) {
+  struct Case {
+    const char* what;
+    const char* before; // content of res.txt before, "" for none, "/" for a folder
+    bool written;       // the result
+    const char* after;  // content of res.txt after ("/": still the folder)
+  };
+  const Case cases[] = {
+      {"new file", "", true, "body\n"},
+      {"an older file is replaced", "older and longer\n", true, "body\n"},
+      {"a folder of that name stays", "/", false, "/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string before = c.before;
+    if (before == "/") {
+      dir.write("res.txt/inside", "x");
+    } else if (!before.empty()) {
+      dir.write("res.txt", before);
+    }
+    const std::vector<std::string> namesBefore = {"res.txt"};
+    const bool written = ModelHelpers::writeWholeFile(dir.file("res.txt"),
+                                                      [](std::ostream& out) { out << "body\n"; });
+    EXPECT_EQ(written, c.written);
+    if (std::string(c.after) == "/") {
+      EXPECT_EQ(dir.read("res.txt/inside"), "x");
+    } else {
+      EXPECT_EQ(dir.read("res.txt"), c.after);
+    }
+    // No temporary file is left beside it.
+    EXPECT_EQ(namesIn(dir.path()), namesBefore);
+  }
+  // A missing folder: nothing is created.
+  ScratchDir dir;
+  EXPECT_FALSE(ModelHelpers::writeWholeFile(dir.file("no_such_folder/res.txt"),
+                                            [](std::ostream& out) { out << "body\n"; }));
+  EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+// Writes a whole file over an older one in a scratch folder while files may not grow past
+// 4 KiB, as on a full disk; tells by its result what went wrong (0: nothing).
+int writeWholeFileOnAFullDisk() {
+  ScratchDir dir;
+  dir.write("res.txt", "older\n");
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  limit.rlim_cur = 4096;
+  limit.rlim_max = 4096;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const bool written = ModelHelpers::writeWholeFile(dir.file("res.txt"), [](std::ostream& out) {
+    for (int i = 0; i < 10000; ++i) {
+      out << "a line of the body\n";
+    }
+  });
+  const std::vector<std::string> left = {"res.txt"};
+  return (written ? 1 : 0) + (dir.read("res.txt") == "older\n" ? 0 : 2) +
+         (namesIn(dir.path()) == left ? 0 : 4);
+}
+
+TEST(SWEDeathTest, AWholeFileThatFillsTheDiskLeavesTheOlderFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a child process, whose file size limit ends with it.
+  EXPECT_EXIT(std::exit(writeWholeFileOnAFullDisk()), ::testing::ExitedWithCode(0), "");
 }
 
 // ---- the writer hand-off ----
