@@ -33,6 +33,14 @@ protected:
 
 void throwStop() { throw Stopped{}; }
 
+// Removes the scratch folder when the fuzzer ends normally (after leaving it: it is the working
+// directory). A crash keeps its input under the artifact prefix, not here.
+void removeScratch() {
+  std::error_code ec;
+  std::filesystem::current_path(std::filesystem::temp_directory_path(ec), ec);
+  std::filesystem::remove_all(scratchPath(), ec);
+}
+
 } // namespace
 
 void install() {
@@ -45,6 +53,7 @@ void install() {
     std::abort();
   }
   scratchPath() = pattern;
+  std::atexit(&removeScratch);
   std::filesystem::current_path(pattern);
   utils::setStopHook(&throwStop);
   static NullBuffer nowhere;

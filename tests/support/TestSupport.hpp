@@ -3,28 +3,78 @@
 // Helpers shared by the test programs: scratch folders and running the real executables.
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace testsupport {
 
 namespace fs = std::filesystem;
 
-/// A fresh folder under the system's temporary directory, removed with the object.
+/// The scratch root of a test process: one folder <tmp>/tarnwick_tests_<pid> that holds every
+/// ScratchDir of the process and of the processes it starts. A test that ends its program in a
+/// child (death tests, fork and exit) never runs the destructors of the child's scratch folders;
+/// those folders still lie under the root, which the process that created it removes when it
+/// exits. The root is created before main and its path handed to children in the environment
+/// (TARNWICK_TEST_SCRATCH_ROOT), so a death-test child that starts the test program again uses
+/// its parent's root; a child never removes a root it did not create.
+class ScratchRoot {
+public:
+  static const fs::path& path() {
+    static ScratchRoot root;
+    return root.dir;
+  }
+  ~ScratchRoot() {
+    if (creator == ::getpid()) {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  }
+  ScratchRoot(const ScratchRoot&) = delete;
+  ScratchRoot& operator=(const ScratchRoot&) = delete;
+
+private:
+  static constexpr const char* kVariable = "TARNWICK_TEST_SCRATCH_ROOT";
+
+  ScratchRoot() {
+    std::error_code ec;
+    const char* inherited = std::getenv(kVariable);
+    if (inherited != nullptr && *inherited != '\0' && fs::is_directory(inherited, ec)) {
+      dir = inherited;
+      return;
+    }
+    const fs::path tmp = fs::temp_directory_path(ec);
+    dir = (ec ? fs::path("/tmp") : tmp) / ("tarnwick_tests_" + std::to_string(::getpid()));
+    fs::create_directories(dir, ec);
+    creator = ::getpid();
+    ::setenv(kVariable, dir.c_str(), 1);
+  }
+
+  fs::path dir;
+  pid_t creator = -1; ///< the process that created the root, -1 when it was inherited
+};
+
+/// Creates the root before main, while the process has a single thread and before any child.
+inline const bool scratchRootReady = !ScratchRoot::path().empty();
+
+/// A fresh folder under the scratch root of the process, removed with the object (and with the
+/// root at the latest).
 class ScratchDir {
 public:
   ScratchDir() {
     static std::atomic<int> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    dir = fs::temp_directory_path() / ("tarnwick_test_" + std::to_string(::getpid()) + "_" +
-                                       std::to_string(stamp) + "_" + std::to_string(counter++));
-    fs::create_directories(dir);
+    fs::create_directories(ScratchRoot::path());
+    // The process id keeps the folders of a parent and of its children apart; a name already
+    // taken (a child of a reused process id that could not clean up) is passed over.
+    do {
+      dir = ScratchRoot::path() / (std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    } while (!fs::create_directory(dir));
   }
   ~ScratchDir() {
     std::error_code ec;
