@@ -9,6 +9,11 @@
 /// failure leaves the former files in place.
 namespace staging {
 
+/// The file that writing to `path` changes: the file that `path` finally points to when it is a
+/// symbolic link to an existing file, `path` itself otherwise. Outputs are staged beside and
+/// renamed onto that file, so that a link keeps pointing to the new content.
+std::string resolve(const std::string& path);
+
 /// Creates a new, empty file in the folder of `target`, under a name that neither an existing
 /// file nor any of `reserved` has, with the permissions that `target` has when it exists and
 /// those of a newly created file otherwise. Returns its path, or "" with errno set when the file

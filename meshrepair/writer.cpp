@@ -78,9 +78,13 @@ struct Output {
 /// and the former files, inputs among them, as they were: a run that lost its output must not
 /// end as a success.
 void write_all(const std::vector<Output>& outputs) {
+  // A path that is a link to a file is written through, to the file it points to.
+  std::vector<std::string> places;
   std::vector<std::string> reserved;
   for (const Output& output : outputs) {
+    places.push_back(staging::resolve(output.path));
     reserved.push_back(output.path);
+    reserved.push_back(places.back());
   }
   std::vector<std::string> temporaries;
   const auto stop = [&temporaries](const Output& output, int error) {
@@ -91,9 +95,10 @@ void write_all(const std::vector<Output>& outputs) {
   };
 
   std::vector<staging::Move> moves;
-  for (const Output& output : outputs) {
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    const Output& output = outputs[k];
     errno = 0;
-    const std::string temporary = staging::createBeside(output.path, reserved);
+    const std::string temporary = staging::createBeside(places[k], reserved);
     if (temporary.empty()) {
       stop(output, errno);
     }
@@ -104,7 +109,7 @@ void write_all(const std::vector<Output>& outputs) {
     if (out.fail()) {
       stop(output, errno);
     }
-    moves.push_back({temporary, output.path});
+    moves.push_back({temporary, places[k]});
   }
   const int failed = staging::moveAll(moves);
   if (failed >= 0) {

@@ -333,14 +333,15 @@ const char* const kNothingWritten =
   utils::stopRun(message);
 }
 
-// Writes one output into a new temporary file beside `target` and checks every write and the
-// close; the temporary joins `temporaries`. Any failure stops the run naming `target`.
+// Writes one output into a new temporary file beside `place`, the file that `target` names, and
+// checks every write and the close; the temporary joins `temporaries`. Any failure stops the run
+// naming `target`.
 template <typename Write>
-std::string stage(const std::string& target, const char* what,
+std::string stage(const std::string& place, const std::string& target, const char* what,
                   const std::vector<std::string>& reserved, std::vector<std::string>& temporaries,
                   Write write) {
   errno = 0;
-  const std::string temporary = staging::createBeside(target, reserved);
+  const std::string temporary = staging::createBeside(place, reserved);
   if (temporary.empty()) {
     stopWriting(temporaries, std::string("Error: cannot write the ") + what + " file " + target +
                                  " (" + staging::reason(errno) + ")" + kNothingWritten);
@@ -364,21 +365,24 @@ std::string stage(const std::string& target, const char* what,
 void writeOutputs(const std::string& path, const std::string& cellsName, bool cellsChanged) {
   const std::string oldName =
       utils::removeExtension(cellsName) + "_old." + utils::getExtension(cellsName);
-  const std::vector<std::string> reserved = {path, cellsName, oldName};
+  // An interfaces path that is a link to a file is written through, to the file it points to.
+  const std::string interfacesPlace = staging::resolve(path);
+  const std::vector<std::string> reserved = {path, interfacesPlace, cellsName, oldName};
   std::vector<std::string> temporaries;
   const std::string interfacesTemporary =
-      stage(path, "interfaces", reserved, temporaries, writeInterfaces);
+      stage(interfacesPlace, path, "interfaces", reserved, temporaries, writeInterfaces);
   // The renames, each with the message that names what it could not do.
   std::vector<staging::Move> moves;
   std::vector<std::string> failures;
   if (cellsChanged) {
-    const std::string cellsTemporary = stage(cellsName, "cells", reserved, temporaries, writeCells);
+    const std::string cellsTemporary =
+        stage(cellsName, cellsName, "cells", reserved, temporaries, writeCells);
     moves.push_back({cellsName, oldName});
     failures.push_back("Error: the cells file " + cellsName + " cannot be renamed to " + oldName);
     moves.push_back({cellsTemporary, cellsName});
     failures.push_back("Error: cannot write the cells file " + cellsName);
   }
-  moves.push_back({interfacesTemporary, path});
+  moves.push_back({interfacesTemporary, interfacesPlace});
   failures.push_back("Error: cannot write the interfaces file " + path);
 
   const int failed = staging::moveAll(moves);

@@ -63,6 +63,27 @@ TEST(Staging, ATemporaryIsANewEmptyFileBesideItsTarget) {
   ::umask(mask);
 }
 
+TEST(Staging, ALinkIsWrittenThrough) {
+  ScratchDir dir;
+  dir.write("real.txt", "content\n");
+  fs::create_symlink(dir.file("real.txt"), dir.file("link.txt"));
+  fs::create_symlink(dir.file("gone.txt"), dir.file("dangling.txt"));
+  struct Case {
+    std::string path;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {dir.file("link.txt"), fs::canonical(dir.file("real.txt")).string()},
+      {dir.file("real.txt"), dir.file("real.txt")},
+      {dir.file("dangling.txt"), dir.file("dangling.txt")},
+      {dir.file("missing.txt"), dir.file("missing.txt")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(staging::resolve(c.path), c.expected);
+  }
+}
+
 TEST(Staging, NoTemporaryInAMissingFolder) {
   ScratchDir dir;
   errno = 0;

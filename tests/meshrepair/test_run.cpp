@@ -266,6 +266,17 @@ TEST(GridwardenRun, AnExportPathMayReplaceAnInput) {
             (std::vector<std::string>{"mesh/cells.txt", "mesh/edges.txt", "mesh/nodes.txt"}));
 }
 
+TEST(GridwardenRun, AnExportPathThatIsALinkIsWrittenThrough) {
+  ScratchDir dir;
+  writeMesh(dir, kCellsGood, kEdgesGood);
+  dir.write("kept/nodes.txt", "former\n");
+  std::filesystem::create_symlink("kept/nodes.txt", dir.path() / "new_nodes.txt");
+  const RunResult r = runGridwarden(dir, {"-nodisplay"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "new_nodes.txt"));
+  EXPECT_EQ(dir.read("kept/nodes.txt"), kNodesWritten);
+}
+
 /// A run that could not write its files: status 255, the message, no confirmation and no end, the
 /// three inputs as they were and no other file but `others` (no temporary left behind).
 void expectNothingWritten(const ScratchDir& dir, const RunResult& r, const std::string& err,
