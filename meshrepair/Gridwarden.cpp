@@ -5,6 +5,7 @@
 #include "meshrepair/log.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <new>
@@ -26,9 +27,9 @@ std::string ask(const char* prompt, const char* what) {
 
 /// Room for `count` elements; a count beyond what the machine can hold stops the program.
 template <typename T>
-void reserve_or_stop(std::vector<T>& list, int count, const std::string& path) {
+void reserve_or_stop(std::vector<T>& list, std::size_t count, const std::string& path) {
   try {
-    list.reserve(static_cast<std::size_t>(count));
+    list.reserve(count);
   } catch (const std::bad_alloc&) {
     utils::stopRun("Error: " + path + ": the number of records " + std::to_string(count) +
                    " is too large to hold in memory.\n");
@@ -36,6 +37,29 @@ void reserve_or_stop(std::vector<T>& list, int count, const std::string& path) {
     utils::stopRun("Error: " + path + ": the number of records " + std::to_string(count) +
                    " is too large to hold in memory.\n");
   }
+}
+
+/// Room made at a time for the records of an input whose size cannot be told in advance.
+constexpr std::size_t kRecordsAtOnce = 1 << 16;
+
+/// Makes room for the next record of a list that holds `count` records when complete. The count
+/// of a regular file has been checked against the file's size, so the whole count is reserved
+/// before the first record. A pipe, a FIFO or a device can announce far more than it holds:
+/// room then grows with the records read, at most doubling, and never beyond the count. The
+/// list may thus move while it is filled; no reference into it is taken before it is complete.
+template <typename T>
+void make_room(std::vector<T>& list, int count, bool regular, const std::string& path) {
+  if (list.size() < list.capacity()) {
+    return;
+  }
+  const auto whole = static_cast<std::size_t>(count);
+  reserve_or_stop(
+      list, regular ? whole : std::min(whole, std::max(kRecordsAtOnce, 2 * list.capacity())), path);
+}
+
+bool is_regular_file(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
 }
 
 } // namespace
@@ -62,8 +86,9 @@ Gridwarden::Gridwarden() {
 void Gridwarden::build_nodes(const std::string& path) {
   utils::Reader reader(path);
   const int count = reader.get_number_of_elements();
-  reserve_or_stop(nodes, count, path);
+  const bool regular = is_regular_file(path);
   for (int k = 0; k < count; ++k) {
+    make_room(nodes, count, regular, path);
     nodes.push_back(reader.get_next_node(3));
   }
   reader.close();
@@ -72,8 +97,9 @@ void Gridwarden::build_nodes(const std::string& path) {
 void Gridwarden::build_cells(const std::string& path) {
   utils::Reader reader(path);
   const int count = reader.get_number_of_elements();
-  reserve_or_stop(cells, count, path);
+  const bool regular = is_regular_file(path);
   for (int k = 0; k < count; ++k) {
+    make_room(cells, count, regular, path);
     cells.push_back(reader.get_next_cell(nodes));
   }
   reader.close();
@@ -83,8 +109,9 @@ void Gridwarden::build_cells(const std::string& path) {
 void Gridwarden::build_interfaces(const std::string& path) {
   utils::Reader reader(path);
   const int count = reader.get_number_of_elements();
-  reserve_or_stop(interfaces, count, path);
+  const bool regular = is_regular_file(path);
   for (int k = 0; k < count; ++k) {
+    make_room(interfaces, count, regular, path);
     interfaces.push_back(reader.get_next_interface(nodes, cells));
   }
   reader.close();

@@ -21,8 +21,10 @@ namespace trellum {
 /// the other side of the edge second.
 ///
 /// The driver owns every node, cell and interface record. Each list is given room for the count
-/// of its file before it is filled and never grows after, so the references that cells and
-/// records hold into the lists stay valid for the life of the driver; it cannot be copied.
+/// of its file before it is filled (for input that is not a regular file, such as a pipe, room
+/// grows with the records read, up to the count) and never grows once it is complete; references
+/// into a list are taken only then, so the references that cells and records hold into the lists
+/// stay valid for the life of the driver; it cannot be copied.
 class Gridwarden {
 public:
   /// The dialogue, then build_nodes, build_cells and build_interfaces.

@@ -78,6 +78,9 @@ trellum::Cell Reader::get_next_cell(std::vector<trellum::Node>& nodes) {
   if (n < 0) {
     stop("the node count " + std::to_string(n) + " is negative");
   }
+  if (n < 3) {
+    stop("the node count " + std::to_string(n) + " is below 3; a cell needs at least 3 nodes");
+  }
   std::vector<trellum::Node*> cell_nodes;
   for (int k = 0; k < n; ++k) {
     const int index = read_int("node index");

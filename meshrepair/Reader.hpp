@@ -23,7 +23,7 @@ namespace utils {
 ///   - an empty file, a first token that is not a whole number, or a negative count;
 ///   - a token inside a record that does not read whole as an integer or a number;
 ///   - a file that ends before its count of records is complete;
-///   - a negative node count of a cell;
+///   - a node count of a cell below 3 (negative counts have their own message);
 ///   - a node index outside the nodes read, a first cell index outside the cells read, and for
 ///     an interior record (code -1) a second cell index outside the cells read.
 /// A file that cannot be opened stops the program with utils::open_input_file's message.

@@ -20,16 +20,12 @@ int main(int argc, char** argv) {
   trellum::Gridwarden gridwarden;
   std::cout << "Gridwarden created." << std::endl;
 
-  // The repair never moves a node: the nodes file is only rewritten in the tool's format.
-  writer::write_nodes_file(gridwarden.get_nodes_export_file_path(), gridwarden.get_nodes());
-
   std::cout << "Getting misoriented cells...";
   const std::vector<trellum::Cell*> misoriented = gridwarden.get_misoriented_cells();
   std::cout << " done!" << std::endl;
   std::cout << "Nombre de cellules mal orientees : " << misoriented.size() << std::endl;
 
   gridwarden.correct_cells_orientation();
-  writer::write_cells_file(gridwarden.get_cells_export_file_path(), gridwarden.get_cells());
 
   // The span reported is that of the interface correction.
   const auto start = std::chrono::system_clock::now();
@@ -39,8 +35,13 @@ int main(int argc, char** argv) {
   std::cout << "Temps ecoule pour get_misoriented_cells: " << elapsed.count() << " secondes"
             << std::endl;
 
-  writer::write_interfaces_file(gridwarden.get_interfaces_export_file_path(),
-                                gridwarden.get_interfaces());
+  // The three files are put in place together, once the whole repair has succeeded, so that an
+  // export path naming an input replaces it only then. The repair never moves a node: the nodes
+  // file is only rewritten in the tool's format.
+  writer::write_mesh_files(gridwarden.get_nodes_export_file_path(), gridwarden.get_nodes(),
+                           gridwarden.get_cells_export_file_path(), gridwarden.get_cells(),
+                           gridwarden.get_interfaces_export_file_path(),
+                           gridwarden.get_interfaces());
   std::cout << "Gridwarden...end !" << std::endl;
   return 0;
 }

@@ -16,9 +16,12 @@
 /// is tested; x = 0 stays in the default notation), otherwise in the default notation with six
 /// significant digits.
 ///
-/// Each writer replaces the file at `path`, closes it and, while Globals::display is true, prints
-/// its confirmation on the standard output. A file that cannot be created or written stops the
-/// program: "Error: cannot write the <nodes|cells|interfaces> file <path>." on the error stream.
+/// Each file is written all or nothing: first in full to a temporary file beside `path`, every
+/// write and the close checked, then renamed onto `path`, which it replaces; only then, while
+/// Globals::display is true, is its confirmation printed on the standard output. A file that
+/// cannot be created or written (missing folder, no permission, full disk) stops the program,
+/// with the temporary removed and `path` as it was: "Error: cannot write the <nodes|cells|
+/// interfaces> file <path> (<reason>); ..." on the error stream.
 namespace writer {
 
 /// Lines "x y z ".
@@ -32,5 +35,14 @@ void write_cells_file(const std::string& path, const std::vector<trellum::Cell>&
 /// value after codes -3 and -4.
 void write_interfaces_file(const std::string& path,
                            const std::vector<trellum::Interface>& interfaces);
+
+/// The three files of a repair as one set: all three are written in full to temporary files
+/// before any of them is renamed onto its path, so that a failure leaves every path as it was,
+/// an input named as an export path included. The confirmations follow, in the order nodes,
+/// cells, interfaces, once all three files are in place.
+void write_mesh_files(const std::string& nodes_path, const std::vector<trellum::Node>& nodes,
+                      const std::string& cells_path, const std::vector<trellum::Cell>& cells,
+                      const std::string& interfaces_path,
+                      const std::vector<trellum::Interface>& interfaces);
 
 } // namespace writer

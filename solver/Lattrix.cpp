@@ -1,9 +1,11 @@
 #include "solver/Lattrix.hpp"
 
+#include "common/staging.hpp"
 #include "common/utils.hpp"
 #include "solver/utils.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -291,8 +293,8 @@ void attachBoundaryConditions(const std::vector<BoundaryCondition>& conditions) 
   }
 }
 
-void writeInterfaces(const std::string& path) {
-  std::ofstream out(path);
+// The interfaces file in the builder's layout: the count, then one TAB-separated line per record.
+void writeInterfaces(std::ostream& out) {
   out << myInterfaces.size() << std::endl;
   for (const InterfaceRecord& rec : myInterfaces) {
     // A record that took a condition holds its code (-2 or below); every other one has -1.
@@ -306,20 +308,11 @@ void writeInterfaces(const std::string& path) {
     }
     out << "\n";
   }
-  out.close();
-  std::cout << std::endl << "Wrote interfaces description in file: " << path << std::endl;
 }
 
-void rewriteCells(const std::string& cellsName, const std::string& interfacesPath) {
-  const std::string oldName =
-      utils::removeExtension(cellsName) + "_old." + utils::getExtension(cellsName);
-  if (!utils::renameOldFile(cellsName)) {
-    utils::stopRun("Error: the cells file " + cellsName + " cannot be renamed to " + oldName +
-                   ", so the corrected cells are not written and " + cellsName +
-                   " is left as it is; the interfaces file " + interfacesPath +
-                   " was built for the corrected cells and does not match it\n");
-  }
-  std::ofstream out(cellsName);
+// The corrected cells file: the count, then per cell its node count and node indices, each
+// followed by a TAB.
+void writeCells(std::ostream& out) {
   out << myCells.size() << std::endl;
   for (const Cell& cell : myCells) {
     out << cell.nodeCount << "\t";
@@ -328,9 +321,81 @@ void rewriteCells(const std::string& cellsName, const std::string& interfacesPat
     }
     out << "\n";
   }
+}
+
+const char* const kNothingWritten =
+    "; no file is written and the input files are left as they were\n";
+
+// Removes the temporary files, then stops the run.
+[[noreturn]] void stopWriting(const std::vector<std::string>& temporaries,
+                              const std::string& message) {
+  staging::discard(temporaries);
+  utils::stopRun(message);
+}
+
+// Writes one output into a new temporary file beside `place`, the file that `target` names, and
+// checks every write and the close; the temporary joins `temporaries`. Any failure stops the run
+// naming `target`.
+template <typename Write>
+std::string stage(const std::string& place, const std::string& target, const char* what,
+                  const std::vector<std::string>& reserved, std::vector<std::string>& temporaries,
+                  Write write) {
+  errno = 0;
+  const std::string temporary = staging::createBeside(place, reserved);
+  if (temporary.empty()) {
+    stopWriting(temporaries, std::string("Error: cannot write the ") + what + " file " + target +
+                                 " (" + staging::reason(errno) + ")" + kNothingWritten);
+  }
+  temporaries.push_back(temporary);
+  std::ofstream out(temporary);
+  write(out);
   out.close();
-  std::cout << "Cell file updated with swapped nodes description.\n";
-  std::cout << "Old cell file renamed as " << oldName << std::endl;
+  if (out.fail()) {
+    const std::string why = errno != 0 ? " (" + staging::reason(errno) + ")" : "";
+    stopWriting(temporaries, std::string("Error: cannot write the ") + what + " file " + target +
+                                 why + kNothingWritten);
+  }
+  return temporary;
+}
+
+// Writes the interfaces file at `path` and, when cells were reversed, the corrected cells file in
+// place of `cellsName`, whose former content goes to <name>_old.<ext>: every output is first
+// written in full beside its target, and the files change names only once all are complete. A
+// failure stops the run with the inputs as they were and nothing under the target names.
+void writeOutputs(const std::string& path, const std::string& cellsName, bool cellsChanged) {
+  const std::string oldName =
+      utils::removeExtension(cellsName) + "_old." + utils::getExtension(cellsName);
+  // An interfaces path that is a link to a file is written through, to the file it points to.
+  const std::string interfacesPlace = staging::resolve(path);
+  const std::vector<std::string> reserved = {path, interfacesPlace, cellsName, oldName};
+  std::vector<std::string> temporaries;
+  const std::string interfacesTemporary =
+      stage(interfacesPlace, path, "interfaces", reserved, temporaries, writeInterfaces);
+  // The renames, each with the message that names what it could not do.
+  std::vector<staging::Move> moves;
+  std::vector<std::string> failures;
+  if (cellsChanged) {
+    const std::string cellsTemporary =
+        stage(cellsName, cellsName, "cells", reserved, temporaries, writeCells);
+    moves.push_back({cellsName, oldName});
+    failures.push_back("Error: the cells file " + cellsName + " cannot be renamed to " + oldName);
+    moves.push_back({cellsTemporary, cellsName});
+    failures.push_back("Error: cannot write the cells file " + cellsName);
+  }
+  moves.push_back({interfacesTemporary, interfacesPlace});
+  failures.push_back("Error: cannot write the interfaces file " + path);
+
+  const int failed = staging::moveAll(moves);
+  if (failed >= 0) {
+    stopWriting(temporaries, failures[static_cast<std::size_t>(failed)] + " (" +
+                                 staging::reason(errno) + ")" + kNothingWritten);
+  }
+
+  std::cout << std::endl << "Wrote interfaces description in file: " << path << std::endl;
+  if (cellsChanged) {
+    std::cout << "Cell file updated with swapped nodes description.\n";
+    std::cout << "Old cell file renamed as " << oldName << std::endl;
+  }
 }
 
 } // namespace
@@ -436,10 +501,6 @@ int lattrix(std::string path) {
             << "... Treatment of " << conditions.size() << " boundary conditions..." << std::endl;
 
   attachBoundaryConditions(conditions);
-  writeInterfaces(path);
-
-  if (changed != 0) {
-    rewriteCells(cellsName, path);
-  }
+  writeOutputs(path, cellsName, changed != 0);
   return changed;
 }

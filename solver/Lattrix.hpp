@@ -44,6 +44,14 @@ extern std::vector<InterfaceRecord> myInterfaces;
 /// `path`. When it reversed cells, it renames the cells file to <name>_old.<ext> and writes
 /// the corrected cells under the former name. Returns 1 when cells were reversed, else 0.
 ///
+/// The outputs are written all or nothing: each first in full to a temporary file beside its
+/// target, every write and the close checked; only when all are complete is the cells file
+/// renamed and are the new files renamed into place, and only then are "Wrote interfaces
+/// description in file: ..." and "Cell file updated ..." printed. An output that cannot be
+/// written (missing folder, no permission, full disk) or a cells file that cannot be renamed
+/// stops the run naming the file, with the temporaries removed, the input files as they were and
+/// nothing under the target names.
+///
 /// Boundary-conditions file: a count, then per record two node indices (in either order), a code
 /// (-1 no condition, -2, -3 with a number, -4 with a number, -5, -33 with a file name, -44 with
 /// a file name; other negative codes are copied as they are). A file name is stored with the
@@ -53,8 +61,7 @@ extern std::vector<InterfaceRecord> myInterfaces;
 /// Every input error stops the run through utils::stopRun naming the file and the record: a file
 /// that cannot be opened, a token that does not read, a file shorter than its count, a negative
 /// count, a cell of fewer than 3 nodes, a node index outside the nodes file, a code of 0 or
-/// above in the boundary-conditions file; and a cells file that cannot be renamed (before the
-/// corrected cells are written, so the only copy is never replaced).
+/// above in the boundary-conditions file.
 int lattrix(std::string path);
 
 /// The first cell among 0 .. cellCount - 1 that holds the edge from node b to node a in its own

@@ -619,7 +619,8 @@ TEST(BadInputs, InterfaceBuilder) {
       {"interfaces file cannot be written",
        {},
        [](json& j) { j["mesh"]["edges"] = "nowhere/edges.txt"; },
-       "Error: the interfaces file nowhere/edges.txt cannot be opened, also after it was built",
+       "Error: cannot write the interfaces file nowhere/edges.txt (No such file or directory); "
+       "no file is written",
        answers},
   };
   // The builder's code is the same in both programs: the OpenMP one runs it here.
@@ -698,11 +699,12 @@ TEST(BadInputs, Gridwarden) {
       {"export path a directory",
        {{"od", kDirectory}},
        replaced(answers, "new_cells.txt", "od"),
-       "Error: cannot write the cells file od."},
+       "Error: cannot write the cells file od (Is a directory); no file is written"},
       {"export folder missing",
        {},
        replaced(answers, "new_nodes.txt", "nowhere/new_nodes.txt"),
-       "Error: cannot write the nodes file nowhere/new_nodes.txt."},
+       "Error: cannot write the nodes file nowhere/new_nodes.txt (No such file or "
+       "directory); no file is written"},
   };
   const char* prompts[] = {"path of the cells file",        "path of the nodes file",
                            "path of the interfaces file",   "export path of the cells file",

@@ -623,11 +623,11 @@ TEST(Run, TheBuilderNeverReplacesACellsFileItCannotRename) {
   const RunResult r =
       run(dir, {"-f", "data.json", "-nodisplay"}, "y\ncells.txt\nnodes.txt\nbc.txt\n");
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "Error: the cells file cells.txt cannot be renamed to cells_old.txt, so the "
-                   "corrected cells are not written and cells.txt is left as it is; the "
-                   "interfaces file edges.txt was built for the corrected cells and does not "
-                   "match it\n");
+  EXPECT_EQ(r.err, "Error: the cells file cells.txt cannot be renamed to cells_old.txt (Is a "
+                   "directory); no file is written and the input files are left as they were\n");
   EXPECT_EQ(dir.read("cells.txt"), clockwise);
+  EXPECT_FALSE(dir.exists("edges.txt"));
+  EXPECT_EQ(r.out.find("Wrote"), std::string::npos) << r.out;
 }
 
 TEST(Run, ABoundaryEdgeWithoutConditionStopsTheRun) {
@@ -782,8 +782,11 @@ TEST(Run, InterfacesFileThatCannotBeWrittenByTheBuilder) {
   const RunResult r =
       run(dir, {"-f", "data.json", "-nodisplay"}, "y\ncells.txt\nnodes.txt\nbc.txt\n");
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "Error: the interfaces file no_such_dir/edges.txt cannot be opened, also "
-                   "after it was built\n");
+  EXPECT_EQ(r.err, "Error: cannot write the interfaces file no_such_dir/edges.txt (No such file "
+                   "or directory); no file is written and the input files are left as they "
+                   "were\n");
+  EXPECT_EQ(r.out.find("Wrote"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("correctly executed"), std::string::npos) << r.out;
 }
 
 // ---------------------------------------------------------------------------------------------

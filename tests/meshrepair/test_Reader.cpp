@@ -81,10 +81,10 @@ TEST(MeshRepairReader, ReadsNodesWhateverTheLayout) {
 TEST(MeshRepairReader, CellsReferToTheNodesReadInFileOrder) {
   ScratchDir dir;
   SmallMesh mesh;
-  dir.write("cells.txt", "3\n3 0 1 2\n4 3\n2 1 0 0\n");
+  dir.write("cells.txt", "3\n3 0 1 2\n4 3\n2 1 0 3 0 0 0\n");
   const std::vector<Cell> cells = readCells(dir.file("cells.txt"), mesh.nodes);
   ASSERT_EQ(cells.size(), 3U);
-  const std::vector<std::vector<int>> expected = {{0, 1, 2}, {3, 2, 1, 0}, {}};
+  const std::vector<std::vector<int>> expected = {{0, 1, 2}, {3, 2, 1, 0}, {0, 0, 0}};
   for (std::size_t k = 0; k < cells.size(); ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(cells[k].id, static_cast<int>(k));
@@ -95,7 +95,8 @@ TEST(MeshRepairReader, CellsReferToTheNodesReadInFileOrder) {
     }
   }
   // Built with its centre and orientation value: (0,0), (1,0), (1,1) about (2/3, 1/3) closes
-  // counter-clockwise; the reversed square turns clockwise.
+  // counter-clockwise; the reversed square turns clockwise; three times the same node has no
+  // area.
   EXPECT_GT(cells[0].get_orientation(), 0.0);
   EXPECT_LT(cells[1].get_orientation(), 0.0);
   EXPECT_EQ(cells[2].get_orientation(), 0.0);
@@ -205,6 +206,10 @@ TEST(MeshRepairReaderDeathTest, MalformedFilesStopNamingTheFileAndTheRecord) {
        "bad\\.txt, node 0: z coordinate \"1e\" does not read as a number"},
       {"negative node count", Cells, "2 3 0 1 2 -3 0 1 2",
        "bad\\.txt, cell 1: the node count -3 is negative"},
+      {"cell without nodes", Cells, "1 0",
+       "bad\\.txt, cell 0: the node count 0 is below 3; a cell needs at least 3 nodes"},
+      {"cell of two nodes", Cells, "2 3 0 1 2 2 0 1",
+       "bad\\.txt, cell 1: the node count 2 is below 3; a cell needs at least 3 nodes"},
       {"node index past the end", Cells, "2 3 0 1 2 3 0 1 57",
        "bad\\.txt, cell 1: node index 57 is out of range \\(0\\.\\.3\\)"},
       {"negative node index", Cells, "1 3 0 -1 2",
@@ -256,7 +261,7 @@ TEST(MeshRepairReaderDeathTest, MalformedFilesStopNamingTheFileAndTheRecord) {
 TEST(MeshRepairReaderDeathTest, IndicesIntoEmptyListsStop) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ScratchDir dir;
-  dir.write("cells.txt", "1 1 0");
+  dir.write("cells.txt", "1 3 0 1 2");
   std::vector<Node> noNodes;
   EXPECT_EXIT(readCells(dir.file("cells.txt"), noNodes), ::testing::ExitedWithCode(255),
               "cells\\.txt, cell 0: node index 0 is out of range \\(there are no nodes to refer "

@@ -2,8 +2,12 @@
 // the three files written, on a 2 x 2 grid of unit squares (nodes 0..8, row by row from (0, 0))
 // with four extra nodes that exercise the coordinate formats.
 
+#include "tests/support/SmallFilesystem.hpp"
 #include "tests/support/TestSupport.hpp"
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
@@ -135,22 +139,17 @@ const char* const kDialogue =
     "    Export cells file path:     Export nodes file path:     Export interfaces file path: "
     "Thank you. Gridwarden can now try to build itself properly!\n";
 
-/// The console of a complete run, with "@n" for the count of misoriented cells and "@t" for the
-/// elapsed seconds.
+/// The console of a complete run, with "@t" for the elapsed seconds. The confirmations come
+/// once the three files are in place.
 std::string completeRun(bool display, const std::string& misoriented) {
-  std::string out = std::string(kDialogue) + "Gridwarden created.\n";
+  std::string out = std::string(kDialogue) + "Gridwarden created.\n" +
+                    "Getting misoriented cells... done!\n"
+                    "Nombre de cellules mal orientees : " +
+                    misoriented + "\n" + "Temps ecoule pour get_misoriented_cells: @t secondes\n";
   if (display) {
-    out += "New node file created with swapped nodes description in file: new_nodes.txt\n";
-  }
-  out += "Getting misoriented cells... done!\n"
-         "Nombre de cellules mal orientees : " +
-         misoriented + "\n";
-  if (display) {
-    out += "New cell file created with swapped nodes description in file: new_cells.txt\n";
-  }
-  out += "Temps ecoule pour get_misoriented_cells: @t secondes\n";
-  if (display) {
-    out += "\nNew interfaces file created with correction in file: new_edges.txt\n";
+    out += "New node file created with swapped nodes description in file: new_nodes.txt\n"
+           "New cell file created with swapped nodes description in file: new_cells.txt\n"
+           "\nNew interfaces file created with correction in file: new_edges.txt\n";
   }
   return out + "Gridwarden...end !\n";
 }
@@ -240,6 +239,18 @@ TEST(GridwardenRun, TimeSeriesNamesOfABareInterfacesPathStayAlone) {
   EXPECT_EQ(dir.read("new_edges.txt"), expected);
 }
 
+/// Every file under the folder, by its path relative to it, in order.
+std::vector<std::string> filesUnder(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (!entry.is_directory()) {
+      names.push_back(std::filesystem::relative(entry.path(), dir.path()).string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(GridwardenRun, AnExportPathMayReplaceAnInput) {
   ScratchDir dir;
   writeMesh(dir, kCellsOneCW, kEdgesOneCW);
@@ -248,7 +259,169 @@ TEST(GridwardenRun, AnExportPathMayReplaceAnInput) {
                                     "mesh/cells.txt mesh/nodes.txt mesh/edges.txt");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.read("mesh/nodes.txt"), kNodesWritten);
+  EXPECT_EQ(dir.read("mesh/cells.txt"), "4\n4 0 1 4 3 \n4 2 5 4 1 \n4 3 4 7 6 \n4 4 5 8 7 \n");
   EXPECT_EQ(dir.read("mesh/edges.txt"), kEdgesOneCWWritten);
+  // No temporary file is left beside them.
+  EXPECT_EQ(filesUnder(dir),
+            (std::vector<std::string>{"mesh/cells.txt", "mesh/edges.txt", "mesh/nodes.txt"}));
+}
+
+TEST(GridwardenRun, AnExportPathThatIsALinkIsWrittenThrough) {
+  ScratchDir dir;
+  writeMesh(dir, kCellsGood, kEdgesGood);
+  dir.write("kept/nodes.txt", "former\n");
+  std::filesystem::create_symlink("kept/nodes.txt", dir.path() / "new_nodes.txt");
+  const RunResult r = runGridwarden(dir, {"-nodisplay"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "new_nodes.txt"));
+  EXPECT_EQ(dir.read("kept/nodes.txt"), kNodesWritten);
+}
+
+/// A run that could not write its files: status 255, the message, no confirmation and no end, the
+/// three inputs as they were and no other file but `others` (no temporary left behind).
+void expectNothingWritten(const ScratchDir& dir, const RunResult& r, const std::string& err,
+                          const char* cells, const char* edges,
+                          std::vector<std::string> others = {}) {
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(r.out.find("file created"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Gridwarden...end !"), std::string::npos) << r.out;
+  EXPECT_EQ(dir.read("mesh/nodes.txt"), kNodes);
+  EXPECT_EQ(dir.read("mesh/cells.txt"), cells);
+  EXPECT_EQ(dir.read("mesh/edges.txt"), edges);
+  for (const char* input : {"mesh/cells.txt", "mesh/edges.txt", "mesh/nodes.txt"}) {
+    others.push_back(input);
+  }
+  std::sort(others.begin(), others.end());
+  EXPECT_EQ(filesUnder(dir), others);
+}
+
+TEST(GridwardenRun, AFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
+  struct Case {
+    const char* what;
+    const char* exports; ///< cells, nodes, interfaces
+    const char* err;
+  };
+  const char* const nothing = "; no file is written and the input files are left as they were.\n";
+  const Case cases[] = {
+      {"nodes export in a missing folder", "new_cells.txt no/new_nodes.txt new_edges.txt",
+       "Error: cannot write the nodes file no/new_nodes.txt (No such file or directory)"},
+      // The nodes and cells are complete, but no file is put in place, not even over an input.
+      {"interfaces export in a missing folder, the others naming inputs",
+       "mesh/cells.txt mesh/nodes.txt no/edges.txt",
+       "Error: cannot write the interfaces file no/edges.txt (No such file or directory)"},
+      // The nodes and cells files have already replaced the inputs when the interfaces file cannot
+      // take its name: they are put back.
+      {"interfaces export naming a folder, the others naming inputs",
+       "mesh/cells.txt mesh/nodes.txt mesh",
+       "Error: cannot write the interfaces file mesh (Is a directory)"},
+  };
+  for (const auto& c : cases) {
+    for (const bool display : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (display ? "" : ", -nodisplay"));
+      ScratchDir dir;
+      writeMesh(dir, kCellsOneCW, kEdgesOneCW);
+      const RunResult r = runGridwarden(
+          dir, display ? std::vector<std::string>{} : std::vector<std::string>{"-nodisplay"},
+          std::string("mesh/cells.txt mesh/nodes.txt mesh/edges.txt ") + c.exports);
+      expectNothingWritten(dir, r,
+                           std::string(display ? "--- WARNING: Interfaces corrected.\n"
+                                                 "--- WARNING: Number of interfaces "
+                                                 "corrected : 4\n"
+                                               : "") +
+                               c.err + nothing,
+                           kCellsOneCW, kEdgesOneCW);
+    }
+  }
+}
+
+TEST(GridwardenRun, AFullFilesystemLeavesEveryFileAsItWas) {
+  struct Case {
+    const char* what;
+    bool inputsOnTheFullFilesystem;
+    const char* answers;
+  };
+  const Case cases[] = {
+      {"exports on the full file system", false,
+       "mesh/cells.txt mesh/nodes.txt mesh/edges.txt full/c.txt full/n.txt full/e.txt"},
+      {"inputs on the full file system, replaced by the exports", true,
+       "full/cells.txt full/nodes.txt full/edges.txt full/cells.txt full/nodes.txt "
+       "full/edges.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    writeMesh(dir, kCellsOneCW, kEdgesOneCW);
+    const testsupport::SmallFilesystem full(dir.path() / "full");
+    if (!full.mounted()) {
+      GTEST_SKIP() << full.whyNot();
+    }
+    std::vector<std::string> others = {"full/filler"};
+    if (c.inputsOnTheFullFilesystem) {
+      dir.write("full/nodes.txt", kNodes);
+      dir.write("full/cells.txt", kCellsOneCW);
+      dir.write("full/edges.txt", kEdgesOneCW);
+      others.insert(others.end(), {"full/cells.txt", "full/edges.txt", "full/nodes.txt"});
+    }
+    full.fill();
+    const std::string filler = dir.read("full/filler");
+    const RunResult r = runGridwarden(dir, {"-nodisplay"}, c.answers);
+    const std::string nodesPath = c.inputsOnTheFullFilesystem ? "full/nodes.txt" : "full/n.txt";
+    expectNothingWritten(dir, r,
+                         "Error: cannot write the nodes file " + nodesPath +
+                             " (No space left on device); no file is written and the input files "
+                             "are left as they were.\n",
+                         kCellsOneCW, kEdgesOneCW, others);
+    if (c.inputsOnTheFullFilesystem) {
+      EXPECT_EQ(dir.read("full/nodes.txt"), kNodes);
+      EXPECT_EQ(dir.read("full/cells.txt"), kCellsOneCW);
+      EXPECT_EQ(dir.read("full/edges.txt"), kEdgesOneCW);
+    }
+    EXPECT_EQ(dir.read("full/filler"), filler);
+  }
+}
+
+// The address sanitizer maps far more address space than any small limit at start-up: its builds
+// run the program below without the limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLimitAddressSpace = false;
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+
+TEST(GridwardenRun, ACountBeyondWhatAPipeHoldsStopsAtTheEndOfTheRecords) {
+  // A FIFO announcing two billion nodes but holding two, read with the address space limited to
+  // 1 GB: room is made as records arrive, so the reading reaches the end of the data and stops.
+  ScratchDir dir;
+  writeMesh(dir, kCellsGood, kEdgesGood);
+  dir.write("answers.txt", "mesh/cells.txt nodes.fifo mesh/edges.txt new_cells.txt new_nodes.txt "
+                           "new_edges.txt\n");
+  const std::string script =
+      "mkfifo nodes.fifo || exit 100; "
+      "printf '2000000000\\n0 0 1\\n1 0 1\\n' > nodes.fifo & "
+      "writer=$!; "
+      "(" +
+      std::string(kLimitAddressSpace ? "ulimit -v 1000000 && " : "") + "exec " +
+      testsupport::shellQuote(GRIDWARDEN_EXE) +
+      " < answers.txt > out.txt 2> err.txt); "
+      "status=$?; kill $writer 2> /dev/null; wait $writer 2> /dev/null; exit $status";
+  const std::string command = "cd " + testsupport::shellQuote(dir.path().string()) +
+                              " && bash -c " + testsupport::shellQuote(script);
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 255);
+  EXPECT_EQ(dir.read("err.txt"), "Error: nodes.fifo, node 2: the file ends before the x "
+                                 "coordinate; its count announces 2000000000 records\n");
+  EXPECT_EQ(dir.read("out.txt"), kDialogue);
+  for (const char* name : {"new_nodes.txt", "new_cells.txt", "new_edges.txt"}) {
+    EXPECT_FALSE(dir.exists(name)) << name;
+  }
 }
 
 TEST(GridwardenRun, AMissingAnswerStopsBeforeAnyFileIsWritten) {
@@ -316,6 +489,12 @@ TEST(GridwardenRun, MalformedInputsStopNamingTheFileAndTheRecordBeforeAnyFileIsW
        "Error: mesh/nodes.txt, node 1: y coordinate \"0,5\" does not read as a number\n"},
       {"negative node count of a cell", "cells.txt", "2\n4 0 1 4 3\n-4 1 2 5 4\n",
        "Error: mesh/cells.txt, cell 1: the node count -4 is negative\n"},
+      {"cell of two nodes", "cells.txt", "3\n4 0 1 4 3\n4 1 2 5 4\n2 3 4\n",
+       "Error: mesh/cells.txt, cell 2: the node count 2 is below 3; a cell needs at least 3 "
+       "nodes\n"},
+      {"cell without nodes", "cells.txt", "2\n0\n4 1 2 5 4\n",
+       "Error: mesh/cells.txt, cell 0: the node count 0 is below 3; a cell needs at least 3 "
+       "nodes\n"},
       {"node index out of range", "cells.txt", "4\n4 0 1 4 3\n4 1 2 5 4\n4 3 4 7 6\n4 4 5 8 57\n",
        "Error: mesh/cells.txt, cell 3: node index 57 is out of range (0..12)\n"},
       {"cells file shorter than its count", "cells.txt", "5\n4 0 1 4 3\n4 1 2 5 4\n4 3 4",

@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -172,7 +173,42 @@ TEST(MeshRepairWriter, AFileThatCannotBeCreatedStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(writer::write_nodes_file("no_such_dir/n.txt", {Node()}),
               ::testing::ExitedWithCode(255),
-              "Error: cannot write the nodes file no_such_dir/n\\.txt\\.");
+              "^Error: cannot write the nodes file no_such_dir/n\\.txt \\(No such file or "
+              "directory\\); no file is written and the input files are left as they were\\.\n$");
+}
+
+TEST(MeshRepairWriter, TheThreeFilesArePutInPlaceTogether) {
+  ScratchDir dir;
+  dir.write("n.txt", "former nodes\n");
+  const std::vector<Node> nodes = {Node(0, 1.0, 2.0, 3.0)};
+  testing::internal::CaptureStdout();
+  writer::write_mesh_files(dir.file("n.txt"), nodes, dir.file("c.txt"), {}, dir.file("e.txt"), {});
+  // The confirmations come once all three are in place.
+  EXPECT_EQ(
+      testing::internal::GetCapturedStdout(),
+      "New node file created with swapped nodes description in file: " + dir.file("n.txt") +
+          "\nNew cell file created with swapped nodes description in file: " + dir.file("c.txt") +
+          "\n\nNew interfaces file created with correction in file: " + dir.file("e.txt") + "\n");
+  EXPECT_EQ(dir.read("n.txt"), "1\n1 2 3 \n");
+  EXPECT_EQ(dir.read("c.txt"), "0\n");
+  EXPECT_EQ(dir.read("e.txt"), "0\n");
+  // No temporary file is left beside them.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"c.txt", "e.txt", "n.txt"}));
+}
+
+TEST(MeshRepairWriter, ASetWithAFileThatCannotBeCreatedStopsNamingIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScratchDir dir;
+  EXPECT_EXIT(writer::write_mesh_files(dir.file("n.txt"), {Node()}, dir.file("no/c.txt"), {},
+                                       dir.file("e.txt"), {}),
+              ::testing::ExitedWithCode(255),
+              "^Error: cannot write the cells file .*/no/c\\.txt \\(No such file or "
+              "directory\\); no file is written");
 }
 
 } // namespace

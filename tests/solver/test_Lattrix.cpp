@@ -434,8 +434,8 @@ TEST(LattrixDeathTest, ACellsFileThatCannotBeRenamedIsNeverReplaced) {
       dir.file("cells.txt") + " " + dir.file("nodes.txt") + " " + dir.file("bc.txt");
   const std::string edges = dir.file("edges.txt");
   EXPECT_EXIT(runLattrix(answers, edges), ::testing::ExitedWithCode(255),
-              "^Error: the cells file .*cells\\.txt cannot be renamed to .*cells_old\\.txt, so "
-              "the corrected cells are not written");
+              "^Error: the cells file .*cells\\.txt cannot be renamed to .*cells_old\\.txt \\(Is "
+              "a directory\\); no file is written and the input files are left as they were\n$");
 }
 
 } // namespace

@@ -1,0 +1,158 @@
+#include "common/staging.hpp"
+#include "tests/support/TestSupport.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ScratchDir;
+
+/// The names of the files in the folder, in order.
+std::vector<std::string> names(const ScratchDir& dir) {
+  std::vector<std::string> all;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    all.push_back(entry.path().filename().string());
+  }
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+mode_t permissions(const std::string& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return status.st_mode & 07777;
+}
+
+TEST(Staging, ATemporaryIsANewEmptyFileBesideItsTarget) {
+  struct Case {
+    const char* what;
+    bool targetExists;
+    mode_t targetMode;
+    mode_t expected; ///< under the mask 022
+  };
+  const Case cases[] = {
+      {"a new target: the permissions of a new file", false, 0, 0644},
+      {"an existing target: its permissions", true, 0640, 0640},
+  };
+  const mode_t mask = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string target = dir.file("edges.txt");
+    if (c.targetExists) {
+      dir.write("edges.txt", "former\n");
+      fs::permissions(target, static_cast<fs::perms>(c.targetMode));
+    }
+    const std::string temporary = staging::createBeside(target, {target});
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_EQ(fs::path(temporary).parent_path(), dir.path());
+    EXPECT_NE(temporary, target);
+    EXPECT_EQ(ScratchDir::readFile(temporary), "");
+    EXPECT_EQ(permissions(temporary), c.expected);
+    if (c.targetExists) {
+      EXPECT_EQ(dir.read("edges.txt"), "former\n");
+    }
+  }
+  ::umask(mask);
+}
+
+TEST(Staging, ALinkIsWrittenThrough) {
+  ScratchDir dir;
+  dir.write("real.txt", "content\n");
+  fs::create_symlink(dir.file("real.txt"), dir.file("link.txt"));
+  fs::create_symlink(dir.file("gone.txt"), dir.file("dangling.txt"));
+  struct Case {
+    std::string path;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {dir.file("link.txt"), fs::canonical(dir.file("real.txt")).string()},
+      {dir.file("real.txt"), dir.file("real.txt")},
+      {dir.file("dangling.txt"), dir.file("dangling.txt")},
+      {dir.file("missing.txt"), dir.file("missing.txt")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(staging::resolve(c.path), c.expected);
+  }
+}
+
+TEST(Staging, NoTemporaryInAMissingFolder) {
+  ScratchDir dir;
+  errno = 0;
+  EXPECT_EQ(staging::createBeside(dir.file("no/edges.txt"), {}), "");
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(names(dir).empty());
+}
+
+TEST(Staging, MovesAllOrPutsEverythingBack) {
+  struct Case {
+    const char* what;
+    bool lastTargetIsAFolder;
+    int failed;
+  };
+  const Case cases[] = {
+      {"all renames succeed", false, -1},
+      {"the last rename fails: the former files come back", true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    // The second move replaces the target of the first one, as two export paths naming the
+    // same file do.
+    dir.write("a.txt", "former a\n");
+    dir.write("new1", "first\n");
+    dir.write("new2", "second\n");
+    dir.write("new3", "third\n");
+    if (c.lastTargetIsAFolder) {
+      dir.write("c/keep", "");
+    }
+    const std::vector<staging::Move> moves = {{dir.file("new1"), dir.file("a.txt")},
+                                              {dir.file("new2"), dir.file("a.txt")},
+                                              {dir.file("new3"), dir.file("c")}};
+    errno = 0;
+    EXPECT_EQ(staging::moveAll(moves), c.failed);
+    if (c.failed < 0) {
+      EXPECT_EQ(dir.read("a.txt"), "second\n");
+      EXPECT_EQ(dir.read("c"), "third\n");
+      EXPECT_EQ(names(dir), (std::vector<std::string>{"a.txt", "c"}));
+    } else {
+      EXPECT_EQ(errno, EISDIR);
+      EXPECT_EQ(dir.read("a.txt"), "former a\n");
+      EXPECT_EQ(dir.read("new1"), "first\n");
+      EXPECT_EQ(dir.read("new2"), "second\n");
+      EXPECT_EQ(dir.read("new3"), "third\n");
+      EXPECT_EQ(names(dir), (std::vector<std::string>{"a.txt", "c", "new1", "new2", "new3"}));
+    }
+  }
+}
+
+TEST(Staging, ATargetRenamedAwayComesBack) {
+  // The interface builder's set: the cells file to its former name, the new cells file in its
+  // place, then the interfaces file, which cannot be put in place.
+  ScratchDir dir;
+  dir.write("cells.txt", "input\n");
+  dir.write("cells_old.txt", "an older copy\n");
+  dir.write("cells.new", "corrected\n");
+  dir.write("edges.new", "interfaces\n");
+  dir.write("edges/keep", "");
+  const std::vector<staging::Move> moves = {{dir.file("cells.txt"), dir.file("cells_old.txt")},
+                                            {dir.file("cells.new"), dir.file("cells.txt")},
+                                            {dir.file("edges.new"), dir.file("edges")}};
+  EXPECT_EQ(staging::moveAll(moves), 2);
+  EXPECT_EQ(dir.read("cells.txt"), "input\n");
+  EXPECT_EQ(dir.read("cells_old.txt"), "an older copy\n");
+  EXPECT_EQ(dir.read("cells.new"), "corrected\n");
+  EXPECT_EQ(dir.read("edges.new"), "interfaces\n");
+  EXPECT_EQ(names(dir), (std::vector<std::string>{"cells.new", "cells.txt", "cells_old.txt",
+                                                  "edges", "edges.new"}));
+}
+
+} // namespace

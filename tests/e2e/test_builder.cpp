@@ -1,0 +1,171 @@
+// The interface builder run by the solver when the interfaces file is missing and the answer to
+// the "[y/n]" question is y: its files are written all or nothing.
+
+#include "tests/support/SmallFilesystem.hpp"
+#include "tests/support/TestSupport.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+using json = nlohmann::json;
+using testsupport::RunResult;
+using testsupport::ScratchDir;
+
+// Three 10 m squares in a row, walled all round; cell 1 is listed clockwise, so the builder
+// also rewrites the cells file:
+//   4----5----6----7
+//   | 0  | 1  | 2  |
+//   0----1----2----3
+const char* const kNodes = "8\n0 0 0\n10 0 0\n20 0 0\n30 0 0\n0 10 0\n10 10 0\n20 10 0\n30 10 0\n";
+const char* const kCellsClockwise = "3\n4 0 1 5 4\n4 1 5 6 2\n4 2 3 7 6\n";
+const char* const kWalls = "8\n0 1 -5\n1 2 -5\n2 3 -5\n3 7 -5\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n";
+const char* const kStill = "1 0 0\n1 0 0\n1 0 0\n";
+
+const char* const kPrograms[] = {TARNWICK_SERIAL_EXE, TARNWICK_EXE};
+
+/// The channel with its mesh files at the given paths (the interfaces file missing) and the
+/// walls as boundary conditions.
+void writeChannel(const ScratchDir& dir, const std::string& nodes, const std::string& cells,
+                  const std::string& edges) {
+  json data = json::parse(R"({
+    "name": "channel", "t0": 0, "tend": 40, "CFL": 0.9,
+    "model": {"name": "Tarnwick", "flux scheme": "LHLLC",
+              "conditions": {"initial conditions": "initial.txt"}},
+    "output": {"folder": "", "time step enveloppe of results": 5}
+  })");
+  data["mesh"] = {{"nodes", nodes}, {"cells", cells}, {"edges", edges}};
+  dir.write("data.json", data.dump(2));
+  dir.write(nodes, kNodes);
+  dir.write(cells, kCellsClockwise);
+  dir.write("initial.txt", kStill);
+  dir.write("bc.txt", kWalls);
+}
+
+/// Every file under the folder, by its path relative to it, in order.
+std::vector<std::string> filesUnder(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (!entry.is_directory()) {
+      names.push_back(std::filesystem::relative(entry.path(), dir.path()).string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunResult build(const ScratchDir& dir, const char* exe, const std::string& nodes,
+                const std::string& cells) {
+  return testsupport::runProgram(exe, {"-f", "data.json", "-nodisplay"}, dir.path().string(),
+                                 "y\n" + cells + "\n" + nodes + "\nbc.txt\n");
+}
+
+/// A builder that could not write: status 255, the message, nothing printed as written, the
+/// inputs as they were and no other file than `files` (no temporary, no interfaces file, no
+/// former cells file).
+void expectNothingWritten(const ScratchDir& dir, const RunResult& r, const std::string& err,
+                          const std::string& nodes, const std::string& cells,
+                          std::vector<std::string> files) {
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, err + "; no file is written and the input files are left as they were\n");
+  EXPECT_EQ(r.out.find("Wrote"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Cell file updated"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("correctly executed"), std::string::npos) << r.out;
+  EXPECT_EQ(dir.read(nodes), kNodes);
+  EXPECT_EQ(dir.read(cells), kCellsClockwise);
+  EXPECT_EQ(dir.read("bc.txt"), kWalls);
+  files.insert(files.end(), {"bc.txt", "data.json", "initial.txt", "log.txt", nodes, cells});
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(filesUnder(dir), files);
+}
+
+TEST(Builder, AnInterfacesFileThatCannotBeWrittenLeavesEveryFileAsItWas) {
+  struct Case {
+    const char* what;
+    const char* edges;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"interfaces path in a missing folder", "no/edges.txt",
+       "Error: cannot write the interfaces file no/edges.txt (No such file or directory)"},
+      // Complete files wait beside their targets; the cells file has already been renamed and
+      // replaced when the interfaces file cannot take its name: both are put back.
+      {"interfaces path naming a folder", "sub",
+       "Error: cannot write the interfaces file sub (Is a directory)"},
+  };
+  for (const char* exe : kPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(exe) + ": " + c.what);
+      ScratchDir dir;
+      writeChannel(dir, "nodes.txt", "cells.txt", c.edges);
+      std::vector<std::string> others;
+      if (std::string(c.edges) == "sub") {
+        dir.write("sub/keep", "a folder where the interfaces file should be\n");
+        others.push_back("sub/keep");
+      }
+      const RunResult r = build(dir, exe, "nodes.txt", "cells.txt");
+      expectNothingWritten(dir, r, c.err, "nodes.txt", "cells.txt", others);
+    }
+  }
+}
+
+TEST(Builder, AFullFilesystemLeavesEveryFileAsItWas) {
+  struct Case {
+    const char* what;
+    const char* cells;
+    const char* edges;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"all mesh files on the full file system", "full/cells.txt", "full/edges.txt",
+       "Error: cannot write the interfaces file full/edges.txt (No space left on device)"},
+      // The interfaces file is complete beside its target but is not put in place.
+      {"only the cells file on the full file system", "full/cells.txt", "edges.txt",
+       "Error: cannot write the cells file full/cells.txt (No space left on device)"},
+  };
+  for (const char* exe : kPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(exe) + ": " + c.what);
+      ScratchDir dir;
+      const testsupport::SmallFilesystem full(dir.path() / "full");
+      if (!full.mounted()) {
+        GTEST_SKIP() << full.whyNot();
+      }
+      writeChannel(dir, "full/nodes.txt", c.cells, c.edges);
+      full.fill();
+      const RunResult r = build(dir, exe, "full/nodes.txt", c.cells);
+      expectNothingWritten(dir, r, c.err, "full/nodes.txt", c.cells, {"full/filler"});
+    }
+  }
+}
+
+TEST(Builder, ACompleteBuildPutsItsFilesInPlaceBeforeSayingSo) {
+  for (const char* exe : kPrograms) {
+    SCOPED_TRACE(exe);
+    ScratchDir dir;
+    writeChannel(dir, "nodes.txt", "cells.txt", "mesh/edges.txt");
+    dir.write("mesh/keep", "");
+    const RunResult r = build(dir, exe, "nodes.txt", "cells.txt");
+    EXPECT_EQ(r.status, 255); // the cells changed: relaunch
+    EXPECT_NE(r.out.find("\nWrote interfaces description in file: mesh/edges.txt\n"
+                         "Cell file updated with swapped nodes description.\n"
+                         "Old cell file renamed as cells_old.txt\n"
+                         "Lattrix correctly executed!\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(dir.read("cells_old.txt"), kCellsClockwise);
+    EXPECT_EQ(dir.read("cells.txt"), "3\n4\t0\t1\t5\t4\t\n4\t2\t6\t5\t1\t\n4\t2\t3\t7\t6\t\n");
+    // No temporary file is left beside the targets.
+    EXPECT_EQ(filesUnder(dir),
+              (std::vector<std::string>{"bc.txt", "cells.txt", "cells_old.txt", "data.json",
+                                        "initial.txt", "log.txt", "mesh/edges.txt", "mesh/keep",
+                                        "nodes.txt"}));
+  }
+}
+
+} // namespace
