@@ -234,10 +234,11 @@ void Reader::parse() {
     // Strict: text after the root value makes the file invalid.
     root = json::parse(text, track);
   } catch (const json::out_of_range& e) {
+    // 406: a number beyond the range of a double (the library takes no infinity).
     const std::string key = valueKey();
-    stop(parseDetail(e) + (key.empty()
-                               ? std::string()
-                               : ", the value of the key '" + key + "' is too large for a double"));
+    const bool overflow = e.id == 406 && !key.empty();
+    stop(parseDetail(e) +
+         (overflow ? ", the value of the key '" + key + "' is too large for a double" : ""));
   } catch (const json::exception& e) {
     const std::string detail = parseDetail(e);
     const std::string key = valueKey();
