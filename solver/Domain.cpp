@@ -8,6 +8,7 @@
 #include "solver/PhysicalModel.hpp"
 #include "solver/SWE.hpp"
 #include "solver/SWE_Exner.hpp"
+#include "solver/SetupChecks.hpp"
 #include "solver/outputs/CMonitorSection.hpp"
 #include "solver/outputs/CPicture.hpp"
 #include "solver/outputs/Gauge.hpp"
@@ -18,8 +19,11 @@
 #include <iomanip>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,20 +44,10 @@ Domain::Domain(std::string dataFileName) {
         << "\n " << std::endl;
     utils::stopRun("");
   }
-  {
-    std::ifstream stream(dataFileName);
-    if (stream.fail()) {
-      utils::stopRun("Impossible to open the file <" + dataFileName + "> as input.\n");
-    }
-    try {
-      read_data_file_JSON(stream);
-    } catch (const nlohmann::json::exception& e) {
-      // Only when the file changed since it was checked.
-      utils::stopRun("Error: the data file " + dataFileName +
-                     " changed while it was read: " + e.what() + "\n");
-    }
-    stream.close();
-  }
+  // The values are read from the copy that was checked: the file is read only once.
+  read_data_file_JSON(validator.data());
+  // A run whose results could not be written is refused before it starts.
+  SetupChecks::checkOutputFolder(Globals::g_outputPath, dataFileName);
 
   log << "Name of the simulation:\n";
   utils::WriteAndDisplay(log, simulationName);
@@ -110,7 +104,7 @@ Domain::Domain(std::string dataFileName) {
     log << "    Cell file should be read again because it has changed. \n";
     log << "    Relaunch the simulation\n" << std::endl;
     std::cout << "Cell file has changed: relaunch the simulation" << std::endl;
-    utils::stopRun("");
+    utils::stopRun("Cell file has changed: relaunch the simulation\n");
   }
   log << "   Number of interfaces created: " << physicalModel->nInterfaces << std::endl;
 
@@ -139,11 +133,10 @@ Domain::Domain(std::string dataFileName) {
   }
   if (modelCode == "Brennock") {
     log << "Sediment transport parameters: \n";
-    log << "  Sediments mean grain diameter: " << Globals_Sed::g_d50 << " s\t"
+    log << "  Sediments mean grain diameter: " << Globals_Sed::g_d50 << " m"
         << "\n";
-    log << "  Sediments density: " << Globals_Sed::g_sedimentsDensity << " s\t"
-        << "\n";
-    log << "  Sediments friction coefficient: " << Globals_Sed::g_sedimentsManning << " s\t"
+    log << "  Sediments density (relative to water): " << Globals_Sed::g_sedimentsDensity << "\n";
+    log << "  Sediments friction coefficient (Manning): " << Globals_Sed::g_sedimentsManning
         << "\n";
     log << "  Sediments porosity: " << Globals_Sed::g_sedimentsPorosity << std::endl;
     if (hasSedimentsLevel) {
@@ -163,7 +156,7 @@ Domain::Domain(std::string dataFileName) {
   log << "  Gauges: ";
   if (hasGauges) {
     log << "positions read in " << gaugePositionsFile << "\n";
-    gaugeOutput = new Gauge(gaugePositionsFile, this, startTime);
+    gaugeOutput = new Gauge(gaugePositionsFile, this, startTime, false);
   } else {
     log << "No gauges\n";
   }
@@ -179,9 +172,16 @@ Domain::Domain(std::string dataFileName) {
   if (hasSections) {
     log << "sections read in " << sectionsFile << "\n";
     sectionOutput = new CMonitorSection(sectionsFile, physicalModel->interfaces,
-                                        physicalModel->nInterfaces, startTime);
+                                        physicalModel->nInterfaces, startTime, false);
   } else {
     log << "No section to monitor\n";
+  }
+  checkResultFiles(dataFileName);
+  if (hasGauges) {
+    gaugeOutput->createResultsFile();
+  }
+  if (hasSections) {
+    sectionOutput->createResultsFile();
   }
 
   utils::printDelimitator(log);
@@ -193,6 +193,59 @@ Domain::Domain(std::string dataFileName) {
       << "\n";
   log << "  ZERO depth: " << Constants::ZERO_DEPTH << "\n";
   utils::printDelimitator(log);
+}
+
+void Domain::checkResultFiles(const std::string& dataFileName) const {
+  using SetupChecks::RunFile;
+  std::vector<RunFile> inputs = {
+      {"data file", dataFileName},         {"run log", "log.txt"},
+      {"nodes file", nodesFile},           {"cells file", cellsFile},
+      {"interfaces file", interfacesFile}, {"initial-conditions file", initialConditionsFile},
+  };
+  if (hasFriction) {
+    inputs.push_back({"friction file", frictionFile});
+  }
+  if (hasFixedBedLevel) {
+    inputs.push_back({"fixed bed level file", fixedBedLevelFile});
+  }
+  if (hasSedimentsLevel) {
+    inputs.push_back({"sediment level file", sedimentLevelFile});
+  }
+  if (hasGauges) {
+    inputs.push_back({"gauge positions file", gaugePositionsFile});
+  }
+  if (hasPictures) {
+    inputs.push_back({"picture times file", pictureTimesFile});
+  }
+  if (hasSections) {
+    inputs.push_back({"sections file", sectionsFile});
+  }
+  std::set<std::string> seriesNamed;
+  for (const std::string& series : physicalModel->seriesFiles) {
+    if (seriesNamed.insert(series).second) {
+      inputs.push_back({"time-series file", series, "(named in " + interfacesFile + ")"});
+    }
+  }
+
+  std::vector<RunFile> results;
+  if (hasGauges) {
+    results.push_back(
+        {"gauge results file", gaugeOutput->resultsPath, "(named in " + gaugePositionsFile + ")"});
+  }
+  if (hasSections) {
+    results.push_back(
+        {"section results file", sectionOutput->resultsName, "(named in " + sectionsFile + ")"});
+  }
+  results.push_back({"envelope file", Globals::g_outputPath + "enveloppe.txt"});
+  if (hasPictures) {
+    for (std::size_t i = 0; i < pictureOutput->pictureNames.size(); ++i) {
+      std::ostringstream note;
+      note << "of time " << std::setprecision(12) << pictureOutput->pictureTimes[i] << " (named in "
+           << pictureTimesFile << ")";
+      results.push_back({"picture file", pictureOutput->pictureNames[i], note.str()});
+    }
+  }
+  SetupChecks::checkResultFiles(inputs, results);
 }
 
 Domain::~Domain() {
@@ -212,7 +265,10 @@ Domain::~Domain() {
 void Domain::read_data_file_JSON(std::ifstream& stream) {
   nlohmann::json root;
   stream >> root;
+  read_data_file_JSON(root);
+}
 
+void Domain::read_data_file_JSON(const nlohmann::json& root) {
   simulationName = root.at("name").get<std::string>();
   startTime = root.at("t0").get<double>();
   endTime = root.at("tend").get<double>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fstream>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 class PhysicalModel;
@@ -71,6 +72,14 @@ public:
   /// Copies the values of a data file that the check accepted into the fields, Globals and
   /// Globals_Sed. `stream` is open at the start of the file.
   void read_data_file_JSON(std::ifstream& stream);
+  /// The same from the data file's value as the check parsed it (utils::Reader::data()).
+  void read_data_file_JSON(const nlohmann::json& root);
+
+  /// Stops the run, naming both files, when a result file (gauge and section results, envelope,
+  /// pictures) is the same file as an input of the run (the data file `dataFileName`, the run
+  /// log, the mesh, per-cell, output-description and time-series files) or as another result
+  /// file. Called once the outputs know their file names and before any result file exists.
+  void checkResultFiles(const std::string& dataFileName) const;
 
   /// Writes "   Opening File <path>" to the run log and opens `path`; a file that cannot be
   /// opened stops the run with "   The file <path> couldn't be opened!".

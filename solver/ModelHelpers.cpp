@@ -26,8 +26,22 @@ std::string recordPrefix(const std::string& fileName, int record) {
 
 } // namespace
 
-void stopUndefinedCode(int code) {
-  utils::stopRun("Boundary condition of type " + std::to_string(code) + " not defined!\n");
+void stopUndefinedCode(int code, int recordCode, const std::string& fileName, int record,
+                       const std::string& model, const std::string& accepted) {
+  std::string why;
+  if (recordCode == static_cast<int>(BoundaryCode::Interior)) {
+    why = "code -1 (interior edge) takes the flux scheme of the data file, ";
+    why += code == static_cast<int>(FluxScheme::Roe)
+               ? "\"Roe\" (scheme 2), which the " + model + " does not have"
+               : "whose text is neither \"LHLLC\" nor \"Roe\"";
+    why += "; the " + model + " accepts";
+  } else {
+    why =
+        "code " + std::to_string(recordCode) + " is not a code of the " + model + ", which accepts";
+  }
+  utils::stopRun("Boundary condition of type " + std::to_string(code) + " not defined!\n" +
+                 recordPrefix(fileName, record) + why + " the codes " + accepted +
+                 " (records are counted from 0)\n");
 }
 
 int readNodeCount(std::istream& in, const std::string& fileName, int cell) {

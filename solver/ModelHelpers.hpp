@@ -45,8 +45,14 @@ inline int effectiveCode(int fluxScheme, int code) {
   return code == static_cast<int>(BoundaryCode::Interior) ? fluxScheme : code;
 }
 
-/// Stops the run with "Boundary condition of type <code> not defined!" on the error stream.
-[[noreturn]] void stopUndefinedCode(int code);
+/// Stops the run for interfaces record `record` of `fileName`, whose code `recordCode` gives
+/// the effective code `code` (effectiveCode) that the model does not build: "Boundary condition
+/// of type <code> not defined!" on the error stream, then a line that names the file, the record,
+/// the model (`model`, such as "shallow-water model (\"Tarnwick\")") and the codes it accepts
+/// (`accepted`), and, for a code -1, the flux scheme of the data file that it stands for.
+[[noreturn]] void stopUndefinedCode(int code, int recordCode, const std::string& fileName,
+                                    int record, const std::string& model,
+                                    const std::string& accepted);
 
 /// Reads the node count of cell record `cell` of the cells file `fileName`. Stops the run when
 /// the token is missing or not an integer, and when the count is below 3 (negative counts

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 /// Base of the two physical models (SWE and SWE_Exner). Owns the mesh of the run (nodes,
 /// cells, interfaces), the model-wide values of the time-step search (h0, charLengthMin) and
@@ -30,6 +31,8 @@ public:
   double** pictureBuffer = nullptr;
   /// Name of the input file being read from a stream handed to the model, for messages.
   std::string inputName;
+  /// The time-series files that the interfaces file names (codes -33 and -44), in record order.
+  std::vector<std::string> seriesFiles;
 
   PhysicalModel() = default;
   PhysicalModel(const PhysicalModel&) = delete;

@@ -36,7 +36,11 @@ void SWE::buildInterface(int fluxScheme, int index, int left, int rightOrCode, M
   case static_cast<int>(BoundaryCode::Limnigraph):
     break;
   default:
-    ModelHelpers::stopUndefinedCode(c);
+    ModelHelpers::stopUndefinedCode(
+        c, code, inputName, index, "shallow-water model (\"Tarnwick\")",
+        "-1 (interior edge, with the flux scheme \"LHLLC\"), 1 (interior edge, LHLLC flux), "
+        "-2 (transmissive), -3 (imposed unit discharge), -4 (imposed water level), -5 (wall), "
+        "-33 (discharge time series) and -44 (water-level time series)");
   }
   ModelHelpers::checkEdgeLength(node1, node2, inputName, index);
 
@@ -67,12 +71,12 @@ void SWE::buildInterface(int fluxScheme, int index, int left, int rightOrCode, M
     face = new HydroBCWall(cell, node1, node2);
     break;
   case static_cast<int>(BoundaryCode::Hydrograph):
-    face = new HydroBCHydrograph(cell, node1, node2,
-                                 ModelHelpers::readRecordWord(in, inputName, index, c));
+    seriesFiles.push_back(ModelHelpers::readRecordWord(in, inputName, index, c));
+    face = new HydroBCHydrograph(cell, node1, node2, seriesFiles.back());
     break;
   case static_cast<int>(BoundaryCode::Limnigraph):
-    face = new HydroBCLimnigraph(cell, node1, node2,
-                                 ModelHelpers::readRecordWord(in, inputName, index, c));
+    seriesFiles.push_back(ModelHelpers::readRecordWord(in, inputName, index, c));
+    face = new HydroBCLimnigraph(cell, node1, node2, seriesFiles.back());
     break;
   default:
     break;

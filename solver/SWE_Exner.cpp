@@ -46,7 +46,10 @@ void SWE_Exner::buildInterface(int fluxScheme, int index, int left, int rightOrC
   case static_cast<int>(BoundaryCode::Wall):
     break;
   default:
-    ModelHelpers::stopUndefinedCode(c);
+    ModelHelpers::stopUndefinedCode(
+        c, code, inputName, index, "sediment model (\"Brennock\")",
+        "-1 (interior edge, with the flux scheme \"LHLLC\"), 1 (interior edge, LHLLC flux), "
+        "-2 (transmissive), -3 (imposed unit discharge) and -5 (wall)");
   }
   ModelHelpers::checkEdgeLength(node1, node2, inputName, index);
 

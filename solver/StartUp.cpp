@@ -1,6 +1,7 @@
 #include "solver/StartUp.hpp"
 
 #include "solver/Globals.hpp"
+#include "solver/SetupChecks.hpp"
 #include "solver/utils.hpp"
 
 #include <iostream>
@@ -19,6 +20,12 @@ void parseInputs(InputParser parser) {
 }
 
 void openRunLog() {
+  // Opening the log truncates it: it must not be the data file.
+  if (SetupChecks::sameFile(dataFile, "log.txt")) {
+    utils::stopRun("Error: the data file " + dataFile +
+                   " is the run log log.txt of the working folder, which the run would "
+                   "overwrite; give the data file another name\n");
+  }
   Globals::spyFile.open("log.txt");
   if (!Globals::spyFile.is_open()) {
     std::cerr << "Warning: the run log log.txt cannot be created in the working directory; "

@@ -3,9 +3,13 @@
 #include "common/utils.hpp"
 #include "solver/Globals.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 namespace utils {
 
@@ -29,16 +33,98 @@ std::string asText(double value) {
   return out.str();
 }
 
-ReaderException outOfRange(const std::string& key, double value, const std::string& expected) {
-  return ReaderException("Error: The key '" + key + "' in data file must be " + expected +
-                             ", not " + asText(value) + ".\n",
-                         3, key);
+// Where the nesting of arrays and objects of `text` first goes deeper than `limit` (a byte
+// offset), or npos. Brackets inside strings do not count.
+std::size_t tooDeep(const std::string& text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) {
+        return i;
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::string::npos;
 }
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return text;
+}
+
+// Edit distance with swaps of two neighbours (optimal string alignment).
+std::size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) {
+    d[i][0] = i;
+  }
+  for (std::size_t j = 0; j <= b.size(); ++j) {
+    d[0][j] = j;
+  }
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> list;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) {
+    list.push_back(word);
+  }
+  return list;
+}
+
+// Whether every word of `part` is a word of `whole`.
+bool wordsWithin(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  return std::all_of(part.begin(), part.end(), [&](const std::string& w) {
+    return std::find(whole.begin(), whole.end(), w) != whole.end();
+  });
+}
+
+// The keys that each object of the data file knows. "extensions" holds anything.
+const std::vector<std::string> kRootKeys = {"name", "t0",    "tend",       "CFL",
+                                            "mesh", "model", "extensions", "output"};
+const std::vector<std::string> kMeshKeys = {"nodes", "cells", "edges"};
+const std::vector<std::string> kModelKeys = {"name", "flux scheme", "conditions", "parameters"};
+const std::vector<std::string> kConditionsKeys = {"initial conditions", "fixed bed level file",
+                                                  "friction", "initial sediments level"};
+const std::vector<std::string> kParametersKeys = {
+    "sediments mean grain diameter", "sediments density", "sediments friction coefficient",
+    "sediments porosity"};
+const std::vector<std::string> kOutputKeys = {"folder", "time step enveloppe of results",
+                                              "snapshots of flow", "gauges", "discharges"};
 
 } // namespace
 
 Reader::Reader(std::string path) : fileName(std::move(path)) {
   inputFile = utils::open_input_file(fileName);
+  text.assign(std::istreambuf_iterator<char>(inputFile), std::istreambuf_iterator<char>());
 }
 
 Reader::~Reader() { close(inputFile); }
@@ -49,22 +135,183 @@ void Reader::close(std::ifstream& stream) {
   }
 }
 
-bool Reader::CheckDataFileValidity() {
-  json root;
-  try {
-    inputFile >> root;
-  } catch (const json::exception& e) {
+std::string Reader::closeKey(const std::string& key, const std::vector<std::string>& known) {
+  const std::string lowKey = lowerCase(key);
+  for (const std::string& k : known) {
+    if (lowerCase(k) == lowKey) {
+      return k;
+    }
+  }
+  std::string best;
+  std::size_t bestDistance = 3;
+  for (const std::string& k : known) {
+    const std::string lowK = lowerCase(k);
+    const std::size_t d = editDistance(lowKey, lowK);
+    if (d < bestDistance && d < std::min(lowKey.size(), lowK.size())) {
+      best = k;
+      bestDistance = d;
+    }
+  }
+  if (!best.empty()) {
+    return best;
+  }
+  const std::vector<std::string> keyWords = words(lowKey);
+  for (const std::string& k : known) {
+    const std::vector<std::string> kWords = words(lowerCase(k));
+    const auto shortWord = [](const std::string& w) { return w.size() < 3; };
+    if (keyWords.empty() || kWords.empty() ||
+        std::any_of(keyWords.begin(), keyWords.end(), shortWord) ||
+        std::any_of(kWords.begin(), kWords.end(), shortWord)) {
+      continue;
+    }
+    if (wordsWithin(keyWords, kWords) || wordsWithin(kWords, keyWords)) {
+      return k;
+    }
+  }
+  return "";
+}
+
+ReaderException Reader::outOfRange(const std::string& key, double value,
+                                   const std::string& expected) const {
+  return ReaderException("Error: The key '" + key + "' in data file " + fileName + " must be " +
+                             expected + ", not " + asText(value) + ".\n",
+                         3, key);
+}
+
+void Reader::parse() {
+  const auto stop = [this](const std::string& detail) {
     const std::string message =
-        "Error: the data file " + fileName + " is not valid JSON: " + parseDetail(e) + "\n";
+        "Error: the data file " + fileName + " is not valid JSON: " + detail + "\n";
     Globals::spyFile << message;
     utils::stopRun(message);
+  };
+
+  // A nesting far deeper than any data file needs is refused before the library builds it.
+  const std::size_t deep = tooDeep(text, kMaxNesting);
+  if (deep != std::string::npos) {
+    stop("arrays and objects are nested deeper than " + std::to_string(kMaxNesting) +
+         " levels at byte " + std::to_string(deep + 1));
   }
+
+  // The open arrays and objects while parsing, each object with its last key, so that a value
+  // the library refuses can be named by its key.
+  std::vector<std::pair<bool, std::string>> open;
+  const json::parser_callback_t track = [&open](int /*depth*/, json::parse_event_t event,
+                                                json& parsed) {
+    switch (event) {
+    case json::parse_event_t::object_start:
+      open.emplace_back(true, "");
+      break;
+    case json::parse_event_t::array_start:
+      open.emplace_back(false, "");
+      break;
+    case json::parse_event_t::key:
+      if (!open.empty()) {
+        open.back().second = parsed.get<std::string>();
+      }
+      break;
+    case json::parse_event_t::object_end:
+    case json::parse_event_t::array_end:
+      if (!open.empty()) {
+        open.pop_back();
+      }
+      break;
+    default:
+      break;
+    }
+    return true;
+  };
+  const auto valueKey = [&open]() -> std::string {
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+      if (it->first) {
+        return it->second;
+      }
+    }
+    return "";
+  };
+
+  try {
+    // Strict: text after the root value makes the file invalid.
+    root = json::parse(text, track);
+  } catch (const json::out_of_range& e) {
+    // 406: a number beyond the range of a double (the library takes no infinity).
+    const std::string key = valueKey();
+    const bool overflow = e.id == 406 && !key.empty();
+    stop(parseDetail(e) +
+         (overflow ? ", the value of the key '" + key + "' is too large for a double" : ""));
+  } catch (const json::exception& e) {
+    const std::string detail = parseDetail(e);
+    const std::string key = valueKey();
+    const bool inValue = detail.find("while parsing value") != std::string::npos;
+    stop(detail + (inValue && !key.empty() ? " (in the value of the key '" + key + "')" : ""));
+  }
+}
+
+void Reader::warnUnknownKeys() const {
+  const auto warn = [this](const json& object, const std::vector<std::string>& known,
+                           const std::string& where) {
+    if (!object.is_object()) {
+      return;
+    }
+    for (const auto& item : object.items()) {
+      if (std::find(known.begin(), known.end(), item.key()) != known.end()) {
+        continue;
+      }
+      std::string message = "Warning: the data file " + fileName + ": the key '" + item.key() +
+                            "' " + where + " is not known and is ignored";
+      const std::string close = closeKey(item.key(), known);
+      if (!close.empty()) {
+        message += "; did you mean '" + close + "'?";
+      }
+      message += "\n";
+      std::cerr << message << std::flush;
+      Globals::spyFile << message;
+    }
+  };
+  const auto member = [](const json& object, const char* key) -> const json* {
+    if (!object.is_object()) {
+      return nullptr;
+    }
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+  };
+
+  warn(root, kRootKeys, "at the top level");
+  if (const json* mesh = member(root, "mesh")) {
+    warn(*mesh, kMeshKeys, "in 'mesh'");
+  }
+  if (const json* model = member(root, "model")) {
+    warn(*model, kModelKeys, "in 'model'");
+    if (const json* conditions = member(*model, "conditions")) {
+      warn(*conditions, kConditionsKeys, "in 'conditions'");
+    }
+    if (const json* parameters = member(*model, "parameters")) {
+      warn(*parameters, kParametersKeys, "in 'parameters'");
+    }
+  }
+  if (const json* output = member(root, "output")) {
+    warn(*output, kOutputKeys, "in 'output'");
+  }
+}
+
+bool Reader::CheckDataFileValidity() {
+  parse();
+  warnUnknownKeys();
 
   try {
     validateKey<std::string>(root, "name");
     validateKey<double>(root, "t0");
     validateKey<double>(root, "tend");
+    const double t0 = root.at("t0").get<double>();
+    const double tend = root.at("tend").get<double>();
+    if (tend < t0) {
+      throw outOfRange("tend", tend, "at least the start time t0 (" + asText(t0) + ")");
+    }
     validateKey<double>(root, "CFL");
+    const double cfl = root.at("CFL").get<double>();
+    if (!(cfl > 0.0)) {
+      throw outOfRange("CFL", cfl, "greater than 0");
+    }
 
     validateKey<json>(root, "mesh");
     const json& mesh = root.at("mesh");
@@ -116,16 +363,20 @@ bool Reader::CheckDataFileValidity() {
     validateKey<json>(root, "output");
     const json& output = root.at("output");
     validateKey<std::string>(output, "folder");
-    validateKey<double>(output, "time step enveloppe of results");
+    const std::string envelopeKey = "time step enveloppe of results";
+    validateKey<double>(output, envelopeKey);
+    const double envelopeInterval = output.at(envelopeKey).get<double>();
+    if (envelopeInterval < 0.0) {
+      throw outOfRange(envelopeKey, envelopeInterval, "0 or more (s)");
+    }
     for (const char* optional : {"snapshots of flow", "gauges", "discharges"}) {
       if (output.contains(optional)) {
         validateKey<std::string>(output, optional);
       }
     }
   } catch (const ReaderException& e) {
-    if (Globals::displayMessage) {
-      std::cerr << e.message << std::endl;
-    }
+    // A stop reaches the error stream also under -nodisplay.
+    std::cerr << e.message << std::endl;
     Globals::spyFile << e.message << "\n";
     return false;
   }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace utils {
 
@@ -14,18 +15,33 @@ namespace utils {
 /// The keys are checked one by one in a fixed order (simulation name, times, CFL number, mesh
 /// files, model code and flux scheme, per-cell files, sediment parameters for the model
 /// "Brennock", extensions, outputs); the first key that is missing or of the wrong kind is
-/// reported and the check fails. For the model "Brennock" the sediment parameters must also make
+/// reported and the check fails. Values that cannot describe a run fail as well: `tend` before
+/// `t0` (`tend` equal to `t0` sets the run up and ends it at once), a CFL number not above 0 and
+/// a negative envelope interval. For the model "Brennock" the sediment parameters must also make
 /// sense physically: a mean grain diameter above 0, a relative density above 1 and a porosity in
 /// [0, 1), since the bed load and the sediment-layer fluxes divide by d, s - 1 and 1 - p.
 ///
+/// The file is read whole once, by the constructor, so a named pipe or the standard input serves
+/// as well as a plain file; the check and the reading of the run (data()) use that one copy.
+///
+/// A key that no object of the file knows at its place (anything under `extensions` aside) is
+/// ignored with a warning on the error stream and in the run log, which names a known key of the
+/// same object that is close to it (a likely misspelling).
+///
 /// A file that is not valid JSON stops the run: "Error: the data file <name> is not valid JSON:
-/// <detail>" on the error stream and in the run log, exit status -1.
+/// <detail>" on the error stream and in the run log, exit status -1. Text after the root value
+/// and nesting deeper than kMaxNesting arrays and objects make a file invalid; a number too
+/// large for a double is named with its key.
 class Reader {
 public:
+  /// Deepest nesting of arrays and objects that a data file may have.
+  static constexpr int kMaxNesting = 100;
+
   /// The data file, opened by the constructor and closed by the destructor.
   std::ifstream inputFile;
 
-  /// Opens `path`; a file that cannot be opened stops the run (utils::open_input_file).
+  /// Opens `path` and reads it whole; a file that cannot be opened stops the run
+  /// (utils::open_input_file).
   explicit Reader(std::string path);
   ~Reader();
   Reader(const Reader&) = delete;
@@ -34,8 +50,18 @@ public:
   /// Reads the file as one JSON value and checks its keys. Returns true when every check
   /// passes; otherwise writes the message of the first failure (followed by an empty line) to
   /// the error stream (unless -nodisplay) and to the run log, and returns false.
-  /// Called once: the stream is not rewound.
+  /// Called once.
   bool CheckDataFileValidity();
+
+  /// The data file as checked by CheckDataFileValidity (which must have returned true).
+  const nlohmann::json& data() const { return root; }
+
+  /// The key of `known` that `key` is likely a misspelling of, or "" when none is close: one
+  /// equal to it but for letter case, else the first one at the smallest edit distance (letters
+  /// inserted, deleted, replaced or two neighbours swapped, letter case aside) of at most 2 and
+  /// below the length of the shorter key, else the first one whose words hold all the words of
+  /// the other (at least three letters each), such as "fixed bed level" and "fixed bed level file".
+  static std::string closeKey(const std::string& key, const std::vector<std::string>& known);
 
   /// Returns when `parent` holds `key` with a value of kind T (std::string: a JSON string;
   /// double: a JSON number, integer or not, and nothing else; nlohmann::json: any value).
@@ -71,6 +97,17 @@ public:
 
 private:
   std::string fileName; ///< the data file path, for messages
+  std::string text;     ///< the whole data file, as read by the constructor
+  nlohmann::json root;  ///< the data file's value, once parsed
+
+  /// Parses `text` into `root`; stops the run when it is not valid JSON.
+  void parse();
+  /// Warns of every key that the objects of the file do not know.
+  void warnUnknownKeys() const;
+  /// A value that cannot be right: "Error: The key '<key>' in data file <name> must be
+  /// <expected>, not <value>."
+  ReaderException outOfRange(const std::string& key, double value,
+                             const std::string& expected) const;
 };
 
 } // namespace utils

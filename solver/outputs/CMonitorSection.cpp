@@ -32,7 +32,7 @@ std::vector<bool> countedAgainstNormal(const std::vector<GenericInterface*>& lis
 } // namespace
 
 CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** interfaces,
-                                 int nInterfaces, double t0) {
+                                 int nInterfaces, double t0, bool createResults) {
   std::ifstream in(sectionsFile);
   if (!in.is_open() || utils::isDirectory(sectionsFile)) {
     utils::stopRun("The file " + sectionsFile + " couldn't be opened!\n");
@@ -76,11 +76,17 @@ CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** in
   }
   nextMeasureTime = t0;
   in.close();
+  sectionsName = sectionsFile;
+  if (createResults) {
+    createResultsFile();
+  }
+}
 
+void CMonitorSection::createResultsFile() {
   resultsFile.open(resultsName, std::ios::out | std::ios::trunc);
   if (!resultsFile.is_open()) {
     utils::stopRun("Error: cannot create the section results file " + resultsName + " (named in " +
-                   sectionsFile + ")\n");
+                   sectionsName + ")\n");
   }
 }
 

@@ -39,12 +39,17 @@ public:
   std::vector<int> sectionSizes;         ///< number of interfaces of each section
   std::vector<double> sectionDischarges; ///< discharges of the last measure
   std::string resultsName;               ///< results file name as read
+  std::string sectionsName;              ///< the sections file, for messages
   bool writeFailed = false;              ///< a row could not be written (reported once)
 
   /// Reads the sections file against the model's interface array `interfaces` of
-  /// `nInterfaces` entries and creates the results file. The first measure is due at t0.
+  /// `nInterfaces` entries and, when `createResults`, creates the results file. The first
+  /// measure is due at t0. The set-up creates the results file itself, by createResultsFile,
+  /// once it has checked that the file overwrites no other file of the run.
   CMonitorSection(std::string sectionsFile, GenericInterface** interfaces, int nInterfaces,
-                  double t0);
+                  double t0, bool createResults = true);
+  /// Creates the results file (replacing a former one).
+  void createResultsFile();
   ~CMonitorSection();
   CMonitorSection(const CMonitorSection&) = delete;
   CMonitorSection& operator=(const CMonitorSection&) = delete;

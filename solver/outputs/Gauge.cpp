@@ -18,7 +18,8 @@ const std::string kCounting = " (gauge points are counted from 0)";
 
 } // namespace
 
-Gauge::Gauge(std::string positionsFile, Domain* domain_, double t0) : domain(domain_) {
+Gauge::Gauge(std::string positionsFile, Domain* domain_, double t0, bool createResults)
+    : domain(domain_) {
   std::ifstream in(positionsFile);
   if (!in.is_open() || utils::isDirectory(positionsFile)) {
     utils::stopRun("cannot open file " + positionsFile + " for input\n");
@@ -50,14 +51,20 @@ Gauge::Gauge(std::string positionsFile, Domain* domain_, double t0) : domain(dom
   in.close();
 
   resultsPath = Globals::g_outputPath + gaugeName;
+  positionsName = positionsFile;
+  nextMeasureTime = t0;
+  Globals::spyFile << " Gauge results written in " << gaugeName << " \n";
+  if (createResults) {
+    createResultsFile();
+  }
+}
+
+void Gauge::createResultsFile() {
   resultsFile.open(resultsPath, std::ios::out | std::ios::trunc);
   if (!resultsFile.is_open()) {
     utils::stopRun("Error: cannot create the gauge results file " + resultsPath + " (named in " +
-                   positionsFile + ")\n");
+                   positionsName + ")\n");
   }
-  nextMeasureTime = t0;
-  Globals::spyFile << " Gauge results written in " << gaugeName << " \n";
-
   resultsFile << "time [s]\t";
   for (int i = 0; i < gaugeCount; ++i) {
     resultsFile << "hs [m]\t"

@@ -37,11 +37,16 @@ public:
   std::ofstream resultsFile;                   ///< the gauge results file
   HydraulicVariableSWE* stateBuffer = nullptr; ///< the writer's copy of the cell states
   std::string resultsPath;                     ///< output folder text + gaugeName
+  std::string positionsName;                   ///< the positions file, for messages
   bool writeFailed = false;                    ///< a row could not be written (reported once)
 
-  /// Reads the positions file, locates the points, creates the results file with its header and
-  /// writes " Gauge results written in <name> \n" to the run log. The first measure is due at t0.
-  Gauge(std::string positionsFile, Domain* domain, double t0);
+  /// Reads the positions file, locates the points, writes " Gauge results written in <name> \n"
+  /// to the run log and, when `createResults`, creates the results file with its header. The
+  /// first measure is due at t0. The set-up creates the results file itself, by
+  /// createResultsFile, once it has checked that the file overwrites no other file of the run.
+  Gauge(std::string positionsFile, Domain* domain, double t0, bool createResults = true);
+  /// Creates the results file (replacing a former one) with its header.
+  void createResultsFile();
   ~Gauge();
   Gauge(const Gauge&) = delete;
   Gauge& operator=(const Gauge&) = delete;

@@ -177,7 +177,7 @@ TEST(BadInputs, DataFileAndCommandLine) {
                                      {"sediments friction coefficient", 0.03},
                                      {"sediments porosity", 0.4}};
        },
-       "Error: The key 'sediments density' in data file must be greater than 1"},
+       "Error: The key 'sediments density' in data file data.json must be greater than 1"},
       // Without -f the name is asked for; an empty answer names no file that can be opened.
       {"standard input ends at the data-file prompt",
        {},
@@ -453,7 +453,7 @@ TEST(BadInputs, OutputFiles) {
          j["output"]["gauges"] = "gauges.txt";
          j["output"]["folder"] = "nowhere/";
        },
-       "Error: cannot create the gauge results file nowhere/g.txt (named in gauges.txt)"},
+       "Error: data.json, key 'folder': the output folder nowhere does not exist"},
       {"section interface index out of range",
        {{"sections.txt", "1 1 s.txt\n2 0 99\n"}},
        sections,
@@ -497,18 +497,18 @@ TEST(BadInputs, OutputFiles) {
        {{"pictures.txt", kDirectory}},
        pictures,
        "The file pictures.txt couldn't be opened!"},
-      // Result files that cannot be written are told as they fail; the run ends with -1.
+      // An output folder that cannot take the result files stops the set-up.
       {"output folder missing",
        {},
        [](json& j) { j["output"]["folder"] = "nowhere/"; },
-       "Error: cannot write envelope file nowhere/enveloppe.txt"},
+       "Error: data.json, key 'folder': the output folder nowhere does not exist"},
       {"output folder under a plain file",
        {{"afile", "not a folder\n"}, {"pictures.txt", "1\n0\n"}},
        [](json& j) {
          j["output"]["folder"] = "afile/";
          j["output"]["snapshots of flow"] = "pictures.txt";
        },
-       "Error: cannot write picture file afile/pic_0_00.txt"},
+       "Error: data.json, key 'folder': the output folder afile does not exist"},
   });
 }
 

@@ -341,7 +341,7 @@ TEST(Outputs, BadOutputInputsStopTheSetUpNamingTheFileAndTheRecord) {
   };
   const Case cases[] = {
       {"gauge results under a missing folder", "nodir/", "1 g.txt 10 15 5 0", "",
-       "cannot create the gauge results file nodir/g.txt (named in gauges.txt)"},
+       "Error: data.json, key 'folder': the output folder nodir does not exist"},
       {"section results under a missing folder", "out/", "", "1 10 nodir/q.txt 1 0",
        "cannot create the section results file nodir/q.txt (named in sections.txt)"},
       {"gauge point outside the mesh", "out/", "2 g.txt 10 15 5 0 100 100 0", "",

@@ -227,21 +227,23 @@ TEST(Run, DataFileCheckStopsAtTheFirstBadKey) {
          j = sedimentData();
          j["model"]["parameters"]["sediments density"] = 1;
        },
-       "Error: The key 'sediments density' in data file must be greater than 1 (density "
+       "Error: The key 'sediments density' in data file data.json must be greater than 1 (density "
        "relative to water), not 1.\n"},
       {"a porosity of 1",
        [](json& j) {
          j = sedimentData();
          j["model"]["parameters"]["sediments porosity"] = 1;
        },
-       "Error: The key 'sediments porosity' in data file must be at least 0 and below 1, not "
+       "Error: The key 'sediments porosity' in data file data.json must be at least 0 and below 1, "
+       "not "
        "1.\n"},
       {"a grain diameter of 0",
        [](json& j) {
          j = sedimentData();
          j["model"]["parameters"]["sediments mean grain diameter"] = 0;
        },
-       "Error: The key 'sediments mean grain diameter' in data file must be a grain diameter "
+       "Error: The key 'sediments mean grain diameter' in data file data.json must be a grain "
+       "diameter "
        "greater than 0 (m), not 0.\n"},
   };
   for (const Case& c : cases) {
@@ -258,7 +260,8 @@ TEST(Run, DataFileCheckStopsAtTheFirstBadKey) {
       }
       const RunResult r = run(dir, args);
       EXPECT_EQ(r.status, 255);
-      EXPECT_EQ(r.err, display ? c.message + "\n" : "");
+      // A stop reaches the error stream also under -nodisplay.
+      EXPECT_EQ(r.err, c.message + "\n");
       expectLog(dir.read("log.txt"), withBanner({c.message.substr(0, c.message.size() - 1), "",
                                                  "Execution of code has been stopped", " "}));
     }
@@ -284,7 +287,10 @@ TEST(Run, DataFileOptionalKeysAndModelRules) {
          j["extensions"] = json::array({1, "a"});
        }},
       {"the integer 1 as CFL", [](json& j) { j["CFL"] = 1; }},
-      {"unknown keys", [](json& j) { j["mesh"]["comment"] = nullptr; }},
+      {"unknown keys under extensions",
+       [](json& j) {
+         j["extensions"] = {{"comment", nullptr}};
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -462,9 +468,9 @@ TEST(Run, SetUpReportOfASedimentRun) {
                     {"   Opening File initial.txt",
                      "  Hydrodynamic initial conditions read from: initial.txt",
                      "Sediment transport parameters: ",
-                     "  Sediments mean grain diameter: 0.002 s\t",
-                     "  Sediments density: 2.65 s\t",
-                     "  Sediments friction coefficient: 0.03 s\t",
+                     "  Sediments mean grain diameter: 0.002 m",
+                     "  Sediments density (relative to water): 2.65",
+                     "  Sediments friction coefficient (Manning): 0.03",
                      "  Sediments porosity: 0.4",
                      "   Opening File hs.txt",
                      "  Sediment level set from: hs.txt",
@@ -584,7 +590,7 @@ TEST(Run, TheBuilderReversesAClockwiseCellAndAsksForARelaunch) {
   const std::string answers = "y\ncells.txt\nnodes.txt\nbc.txt\n";
   const RunResult r = run(dir, {"-f", "data.json", "-nodisplay"}, answers);
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "Cell file has changed: relaunch the simulation\n");
   EXPECT_NE(r.out.find("Orientation has changed for some cells\n"), std::string::npos);
   EXPECT_NE(r.out.find("Cell file updated with swapped nodes description.\n"
                        "Old cell file renamed as cells_old.txt\n"
@@ -711,7 +717,13 @@ TEST(Run, MalformedMeshFilesStopNamingFileAndRecord) {
        "file)\n",
        "Roe"},
       {"a flux scheme in another letter case selects no flux", "edges.txt", kEdges,
-       "Boundary condition of type 0 not defined!\n", "lhllc"},
+       "Boundary condition of type 0 not defined!\nError: edges.txt, record 0: code -1 (interior "
+       "edge) takes the flux scheme of the data file, whose text is neither \"LHLLC\" nor "
+       "\"Roe\"; the shallow-water model (\"Tarnwick\") accepts the codes -1 (interior edge, "
+       "with the flux scheme \"LHLLC\"), 1 (interior edge, LHLLC flux), -2 (transmissive), -3 "
+       "(imposed unit discharge), -4 (imposed water level), -5 (wall), -33 (discharge time "
+       "series) and -44 (water-level time series) (records are counted from 0)\n",
+       "lhllc"},
       {"code 2 in the interfaces file", "edges.txt", "2\n0 1 1 5 2\n1 2 2 6 1\n",
        "Error: edges.txt: the flux scheme Roe (scheme 2) is not available in the shallow-water "
        "model, so 1 interior record has no flux; choose \"LHLLC\" as flux scheme in the data "
@@ -792,11 +804,12 @@ TEST(Run, InterfacesFileThatCannotBeWrittenByTheBuilder) {
 // ---------------------------------------------------------------------------------------------
 // Time loop
 
-TEST(Run, StartTimeAtOrAfterTheEndTimeRunsNoPass) {
+TEST(Run, StartTimeAtTheEndTimeRunsNoPass) {
+  // An end time before the start time is refused by the data-file check.
   struct Case {
     double t0, tend;
   };
-  const Case cases[] = {{5.0, 5.0}, {7.5, 2.0}};
+  const Case cases[] = {{5.0, 5.0}, {-2.5, -2.5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.t0) + " -> " + std::to_string(c.tend));
     ScratchDir dir;
@@ -891,7 +904,7 @@ TEST(Run, TimingLineCountsTheSimulatedSeconds) {
   }
 }
 
-TEST(Run, AnEnvelopeFileThatCannotBeWrittenFailsTheRun) {
+TEST(Run, AnOutputFolderThatCannotTakeTheEnvelopeStopsTheSetUp) {
   for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
     SCOPED_TRACE(exe);
     ScratchDir dir;
@@ -901,14 +914,11 @@ TEST(Run, AnEnvelopeFileThatCannotBeWrittenFailsTheRun) {
     writeChannel(dir, data);
     const RunResult r = run(dir, {"-f", "data.json", "-nodisplay"}, "", exe);
     EXPECT_EQ(r.status, 255);
-    // Told once, however many envelope writes fail.
-    EXPECT_EQ(r.err, "Error: cannot write envelope file no_such_dir/enveloppe.txt\n");
-    const std::vector<std::string> log = lines(dir.read("log.txt"));
-    EXPECT_TRUE(std::regex_match(
-        log.back(), std::regex("Total execution time: [0-9]+ sec\\. for " +
-                               std::to_string(simulatedSeconds(0.0, 40.0, stillStep(0.9))) +
-                               " sec\\. of simulation\\.")))
-        << log.back();
+    EXPECT_EQ(r.err, "Error: data.json, key 'folder': the output folder no_such_dir does not "
+                     "exist or does not accept a new file (no_such_dir/tarnwick_probe_0.tmp "
+                     "could not be created); every result file of the run would be lost\n");
+    // Before the set-up report: no pass was run.
+    EXPECT_EQ(dir.read("log.txt").find("Name of the simulation"), std::string::npos);
   }
 }
 

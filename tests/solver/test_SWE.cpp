@@ -253,14 +253,29 @@ struct StopCase {
   std::string message;
 };
 
+// The line that follows the boundary-code message: the file, the record, the model and every
+// code the shallow-water model accepts.
+std::string kNotACode(int code) {
+  return "Error: .*interfaces.txt, record 0: code " + std::to_string(code) +
+         " is not a code of the shallow-water model \\(\"Tarnwick\"\\), which accepts the "
+         "codes -1 \\(interior edge, with the flux scheme \"LHLLC\"\\), 1 \\(interior edge, "
+         "LHLLC flux\\), -2 \\(transmissive\\), -3 \\(imposed unit discharge\\), -4 "
+         "\\(imposed water level\\), -5 \\(wall\\), -33 \\(discharge time series\\) and -44 "
+         "\\(water-level time series\\) \\(records are counted from 0\\)\n$";
+}
+
 TEST(SWEDeathTest, BadInterfaceRecordsStop) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::vector<StopCase> cases = {
-      {"code 0", 1, "0 -1 1 2 0", "^Boundary condition of type 0 not defined!\n$"},
-      {"code 3", 1, "0 -1 1 2 3 7.5", "^Boundary condition of type 3 not defined!\n$"},
-      {"code -6", 1, "0 -1 1 2 -6", "^Boundary condition of type -6 not defined!\n$"},
+      {"code 0", 1, "0 -1 1 2 0", "^Boundary condition of type 0 not defined!\n" + kNotACode(0)},
+      {"code 3", 1, "0 -1 1 2 3 7.5",
+       "^Boundary condition of type 3 not defined!\n" + kNotACode(3)},
+      {"code -6", 1, "0 -1 1 2 -6",
+       "^Boundary condition of type -6 not defined!\n" + kNotACode(-6)},
       {"unknown flux scheme shows 0", 0, "0 -1 1 2 -1",
-       "^Boundary condition of type 0 not defined!\n$"},
+       "^Boundary condition of type 0 not defined!\nError: .*interfaces.txt, record 0: code -1 "
+       "\\(interior edge\\) takes the flux scheme of the data file, whose text is neither "
+       "\"LHLLC\" nor \"Roe\"; the shallow-water model \\(\"Tarnwick\"\\) accepts the codes"},
       {"zero-length edge", 1, "0 -5 2 2 -5", "interfaces.txt, record 0: the two nodes"},
       {"missing number after -3", 1, "0 -3 1 2 -3",
        "interfaces.txt, record 0: expected a number "

@@ -284,11 +284,19 @@ TEST(SWE_ExnerDeathTest, CodesOutsideTheTableStopWithTheirCode) {
     int fluxScheme, code;
     std::string rest; // what follows the record's code in the file
     std::string shown;
+    std::string why = "code " + shown +
+                      " is not a code of the sediment model \\(\"Brennock\"\\), "
+                      "which accepts";
   };
   const std::vector<BadCode> cases = {
-      {"flux scheme \"Roe\" at an interior record", 2, -1, "", "2"},
+      {"flux scheme \"Roe\" at an interior record", 2, -1, "", "2",
+       "code -1 \\(interior edge\\) takes the flux scheme of the data file, \"Roe\" \\(scheme "
+       "2\\), which the sediment model \\(\"Brennock\"\\) does not have; the sediment model "
+       "\\(\"Brennock\"\\) accepts"},
       {"code 2 in the code column", 1, 2, "", "2"},
-      {"unknown flux scheme text", 0, -1, "", "0"},
+      {"unknown flux scheme text", 0, -1, "", "0",
+       "code -1 \\(interior edge\\) takes the flux scheme of the data file, whose text is "
+       "neither \"LHLLC\" nor \"Roe\"; the sediment model \\(\"Brennock\"\\) accepts"},
       {"water level: its number is never read", 1, -4, "not-a-number", "-4"},
       {"hydrograph: its file name is never read", 1, -33, "hydro.txt", "-33"},
       {"limnigraph", 1, -44, "limni.txt", "-44"},
@@ -299,7 +307,11 @@ TEST(SWE_ExnerDeathTest, CodesOutsideTheTableStopWithTheirCode) {
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.what);
     EXPECT_EXIT(buildOneRecord(tc.fluxScheme, tc.code, tc.rest), ::testing::ExitedWithCode(255),
-                "^Boundary condition of type " + tc.shown + " not defined!\n$");
+                "^Boundary condition of type " + tc.shown +
+                    " not defined!\nError: interfaces.txt, record 0: " + tc.why +
+                    " the codes -1 \\(interior edge, with the flux scheme \"LHLLC\"\\), 1 "
+                    "\\(interior edge, LHLLC flux\\), -2 \\(transmissive\\), -3 \\(imposed "
+                    "unit discharge\\) and -5 \\(wall\\) \\(records are counted from 0\\)\n$");
   }
 }
 

@@ -3,10 +3,12 @@
 #include "solver/reader.hpp"
 #include "tests/support/TestSupport.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,13 @@ CheckRun check(const std::string& text, bool display) {
   run.err = testing::internal::GetCapturedStderr();
   Globals::spyFile.close();
   run.log = dir.read("log.txt");
+  // The messages name the data file by its path: shown here by its name alone.
+  for (std::string* text : {&run.err, &run.log}) {
+    const std::string path = dir.file("data.json");
+    for (auto at = text->find(path); at != std::string::npos; at = text->find(path)) {
+      text->replace(at, path.size(), "data.json");
+    }
+  }
   Globals::displayMessage = true;
   return run;
 }
@@ -243,15 +252,6 @@ TEST(Reader, ChecksKeysInTheirOrderAndReportsTheFirstFailure) {
          return j;
        },
        ""},
-      {"unknown keys at every level change nothing",
-       [] {
-         json j = baseFile();
-         j["comment"] = "x";
-         j["mesh"]["extra"] = 1;
-         j["output"]["more"] = nullptr;
-         return j;
-       },
-       ""},
       {"sediment friction coefficient as a string",
        [] {
          json j = sedimentFile();
@@ -282,23 +282,29 @@ TEST(Reader, SedimentParametersMustMakeSensePhysically) {
   const std::string p = "sediments porosity";
   const Case cases[] = {
       {d50.c_str(), 0.0,
-       "Error: The key 'sediments mean grain diameter' in data file must be a grain diameter "
+       "Error: The key 'sediments mean grain diameter' in data file data.json must be a grain "
+       "diameter "
        "greater than 0 (m), not 0.\n"},
       {d50.c_str(), -0.001,
-       "Error: The key 'sediments mean grain diameter' in data file must be a grain diameter "
+       "Error: The key 'sediments mean grain diameter' in data file data.json must be a grain "
+       "diameter "
        "greater than 0 (m), not -0.001.\n"},
       {d50.c_str(), 1e-6, ""},
       {s.c_str(), 1.0,
-       "Error: The key 'sediments density' in data file must be greater than 1 (density relative "
+       "Error: The key 'sediments density' in data file data.json must be greater than 1 (density "
+       "relative "
        "to water), not 1.\n"},
       {s.c_str(), 0.5,
-       "Error: The key 'sediments density' in data file must be greater than 1 (density relative "
+       "Error: The key 'sediments density' in data file data.json must be greater than 1 (density "
+       "relative "
        "to water), not 0.5.\n"},
       {s.c_str(), 1.0001, ""},
       {p.c_str(), 1.0,
-       "Error: The key 'sediments porosity' in data file must be at least 0 and below 1, not 1.\n"},
+       "Error: The key 'sediments porosity' in data file data.json must be at least 0 and below 1, "
+       "not 1.\n"},
       {p.c_str(), -0.1,
-       "Error: The key 'sediments porosity' in data file must be at least 0 and below 1, not "
+       "Error: The key 'sediments porosity' in data file data.json must be at least 0 and below 1, "
+       "not "
        "-0.1.\n"},
       {p.c_str(), 0.0, ""},
       {p.c_str(), 0.999, ""},
@@ -365,18 +371,165 @@ TEST(Reader, ParameterRangeIsCheckedInKeyOrder) {
   }
 }
 
-TEST(Reader, NoDisplayKeepsTheMessageOffTheErrorStream) {
+TEST(Reader, NoDisplayStillShowsTheStopOnTheErrorStream) {
   json j = baseFile();
   j["mesh"].erase("cells");
   const CheckRun run = check(j.dump(), false);
   EXPECT_FALSE(run.valid);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, missing("cells") + "\n");
   EXPECT_EQ(run.log, missing("cells") + "\n");
 }
 
-TEST(Reader, ReadsOnlyTheFirstJsonValue) {
-  const CheckRun run = check(baseFile().dump() + "\n this is not read {", true);
-  EXPECT_TRUE(run.valid);
+TEST(Reader, ValuesThatCannotDescribeARunFail) {
+  struct Case {
+    const char* what;
+    std::function<void(json&)> change;
+    std::string message; // empty: accepted
+  };
+  const std::string envelope = "time step enveloppe of results";
+  const Case cases[] = {
+      {"tend before t0",
+       [](json& j) {
+         j["t0"] = 10;
+         j["tend"] = 5;
+       },
+       "Error: The key 'tend' in data file data.json must be at least the start time t0 (10), "
+       "not 5.\n"},
+      {"tend equal to t0 sets a run up", [](json& j) { j["tend"] = j["t0"]; }, ""},
+      {"CFL 0", [](json& j) { j["CFL"] = 0; },
+       "Error: The key 'CFL' in data file data.json must be greater than 0, not 0.\n"},
+      {"CFL -1", [](json& j) { j["CFL"] = -1; },
+       "Error: The key 'CFL' in data file data.json must be greater than 0, not -1.\n"},
+      {"CFL above 1 is the user's choice", [](json& j) { j["CFL"] = 1.5; }, ""},
+      {"negative envelope interval", [&](json& j) { j["output"][envelope] = -2.5; },
+       "Error: The key 'time step enveloppe of results' in data file data.json must be 0 or more "
+       "(s), not -2.5.\n"},
+      {"envelope interval 0", [&](json& j) { j["output"][envelope] = 0; }, ""},
+      {"a bad tend comes before a missing CFL",
+       [](json& j) {
+         j["tend"] = -1;
+         j.erase("CFL");
+       },
+       "Error: The key 'tend' in data file data.json must be at least the start time t0 (0), "
+       "not -1.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json j = baseFile();
+    c.change(j);
+    const CheckRun run = check(j.dump(), false);
+    EXPECT_EQ(run.valid, c.message.empty());
+    const std::string expected = c.message.empty() ? "" : c.message + "\n";
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(run.log, expected);
+  }
+}
+
+TEST(Reader, UnknownKeysAreWarnedWithTheKnownKeyTheyAreCloseTo) {
+  const auto warning = [](const std::string& key, const std::string& where,
+                          const std::string& close) {
+    return "Warning: the data file data.json: the key '" + key + "' " + where +
+           " is not known and is ignored" +
+           (close.empty() ? "" : "; did you mean '" + close + "'?") + "\n";
+  };
+  struct Case {
+    const char* what;
+    std::function<void(json&)> change;
+    std::string warnings;
+    std::string stop = ""; // the stop that follows, if any
+  };
+  const Case cases[] = {
+      {"misspelt friction", [](json& j) { j["model"]["conditions"]["frction"] = "n.txt"; },
+       warning("frction", "in 'conditions'", "friction")},
+      {"a fixed bed level file without its last word",
+       [](json& j) { j["model"]["conditions"]["fixed bed level"] = "zb.txt"; },
+       warning("fixed bed level", "in 'conditions'", "fixed bed level file")},
+      {"letter case at the top level", [](json& j) { j["Tend"] = 3; },
+       warning("Tend", "at the top level", "tend")},
+      {"two neighbours swapped", [](json& j) { j["output"]["gaueges"] = "g.txt"; },
+       warning("gaueges", "in 'output'", "gauges")},
+      {"a word too many", [](json& j) { j["output"]["output folder"] = "res/"; },
+       warning("output folder", "in 'output'", "folder")},
+      {"nothing close",
+       [](json& j) {
+         j["comment"] = "x";
+         j["mesh"]["extra"] = 1;
+         j["output"]["more"] = nullptr;
+       },
+       warning("comment", "at the top level", "") + warning("extra", "in 'mesh'", "") +
+           warning("more", "in 'output'", "")},
+      {"a short key is not close to another short key", [](json& j) { j["dt"] = 1; },
+       warning("dt", "at the top level", "")},
+      {"sediment parameters are looked at also for Tarnwick",
+       [](json& j) {
+         j["model"]["parameters"] = {{"sediments porosty", 0.4}};
+       },
+       warning("sediments porosty", "in 'parameters'", "sediments porosity")},
+      {"flux scheme misspelt in 'model'", [](json& j) { j["model"]["flux schema"] = "LHLLC"; },
+       warning("flux schema", "in 'model'", "flux scheme")},
+      {"anything under extensions",
+       [](json& j) {
+         j["extensions"] = {{"frction", 1}};
+       },
+       ""},
+      {"a misspelt required key: the warning, then the stop",
+       [](json& j) {
+         j["model"]["conditions"].erase("initial conditions");
+         j["model"]["conditions"]["initial condition"] = "ic.txt";
+       },
+       warning("initial condition", "in 'conditions'", "initial conditions"),
+       missing("initial conditions") + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json j = baseFile();
+    c.change(j);
+    // Shown on the error stream also under -nodisplay.
+    const CheckRun run = check(j.dump(), false);
+    EXPECT_EQ(run.valid, c.stop.empty());
+    EXPECT_EQ(run.err, c.warnings + c.stop);
+    EXPECT_EQ(run.log, c.warnings + c.stop);
+  }
+}
+
+TEST(Reader, CloseKeyFollowsItsRules) {
+  const std::vector<std::string> known = {"friction", "fixed bed level file", "CFL", "t0", "tend"};
+  struct Case {
+    const char* key;
+    const char* close;
+  };
+  const Case cases[] = {
+      {"FRICTION", "friction"},
+      {"frction", "friction"},
+      {"frictoin", "friction"},
+      {"fricc", ""},
+      {"cfl", "CFL"},
+      {"CLF", "CFL"},
+      {"t1", "t0"},
+      {"Tend", "tend"},
+      {"tnd", "tend"},
+      {"fixed bed level", "fixed bed level file"},
+      {"bed level file", "fixed bed level file"},
+      {"fixed bed level file name", "fixed bed level file"},
+      {"level", "fixed bed level file"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(utils::Reader::closeKey(c.key, known), c.close);
+  }
+}
+
+TEST(Reader, TheDataFileIsReadOnceAndKeptForTheReading) {
+  testsupport::ScratchDir dir;
+  dir.write("data.json", baseFile().dump());
+  Globals::spyFile.open(dir.file("log.txt"));
+  utils::Reader reader(dir.file("data.json"));
+  // The file is gone before the check: the check and the reading use the copy read at the open.
+  std::filesystem::remove(dir.file("data.json"));
+  EXPECT_TRUE(reader.CheckDataFileValidity());
+  Globals::spyFile.close();
+  EXPECT_EQ(reader.data(), baseFile());
 }
 
 TEST(Reader, ValidateKeyThrowsWithCodeAndKey) {
@@ -416,14 +569,27 @@ TEST(ReaderDeathTest, InvalidJsonStopsTheRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case {
     const char* what;
-    const char* text;
-    const char* detail;
+    std::string text;
+    std::string detail;
   };
   const Case cases[] = {
       {"empty file", "", "unexpected end of input"},
       {"syntax error", "{\"name\": \"a\",, }", "syntax error"},
       {"comment", "// run\n{\"name\": \"a\"}", "syntax error"},
-      {"number too large for a double", "{\"t0\": 1e999}", "number overflow"},
+      {"number too large for a double", "{\"t0\": 1e999}",
+       "number overflow parsing '1e999', the value of the key 't0' is too large for a double\n$"},
+      {"overflow inside an array names the key of the array",
+       "{\"extensions\": [{\"a\": 1}, -1e400]}",
+       "the value of the key 'extensions' is too large for a double"},
+      {"NaN names its key", "{\"name\": \"a\", \"CFL\": NaN}",
+       "invalid literal.*\\(in the value of the key 'CFL'\\)"},
+      {"text after the root object", "{\"name\": \"a\"} tail", "expected end of input"},
+      {"a second object", "{\"name\": \"a\"}\n{}", "expected end of input"},
+      {"nesting deeper than 100 levels",
+       "{\"extensions\": " + std::string(100, '[') + std::string(100, ']') + "}",
+       "arrays and objects are nested deeper than 100 levels at byte 115\n$"},
+      {"100 000 levels", std::string(100000, '['),
+       "arrays and objects are nested deeper than 100 levels at byte 101\n$"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -436,7 +602,7 @@ TEST(ReaderDeathTest, InvalidJsonStopsTheRun) {
           reader.CheckDataFileValidity();
         },
         ::testing::ExitedWithCode(255),
-        "^Error: the data file .*data\\.json is not valid JSON: .*" + std::string(c.detail));
+        "^Error: the data file .*data\\.json is not valid JSON: .*" + c.detail);
   }
 }
 
