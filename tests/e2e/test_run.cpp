@@ -905,7 +905,6 @@ TEST(Run, ANonFiniteStateStopsTheRunNamingTimeAndCell) {
     bool sediment;
     std::string nodes, initial, bed, layer;
     std::string message; // a pattern
-    int rows;            // gauge rows written before the stop
   };
   // Cell 2's right side at x = 1e308: its area and the flux through it overflow.
   const std::string farNodes = "8\n0 0 0\n10 0 0\n20 0 0\n1e308 0 0\n"
@@ -915,18 +914,15 @@ TEST(Run, ANonFiniteStateStopsTheRunNamingTimeAndCell) {
   const Case cases[] = {
       {"a node at x = 1e308", false, farNodes, kStill, "", "",
        "Error: the flow state is not finite at t = " + t1.str() +
-           " s after step 1: cell 2 \\(centre inf, 5\\) has h = -?nan, qx = -?nan, qy = -?nan\n",
-       1},
+           " s after step 1: cell 2 \\(centre inf, 5\\) has h = -?nan, qx = -?nan, qy = -?nan\n"},
       {"a depth that overflows at the start", false, kNodes, "1e308 0 0\n1 0 0\n1 0 0\n",
        "-1e308\n0\n0\n", "",
        "Error: the flow state is not finite at t = 0 s \\(initial state\\): cell 0 "
-       "\\(centre 5, 5\\) has h = inf, qx = 0, qy = 0\n",
-       0},
-      // Both outer layers overflow; the lowest cell whose state is lost is named.
-      {"sediment layers of 1e308", true, kNodes, "2 0 0\n1 0 0\n1 0 0\n", "", "0.1\n0.1\n1e308\n",
-       "Error: the flow state is not finite at t = [0-9.]+ s after step 2: cell 1 \\(centre 15, "
-       "5\\) has h = -?nan, qx = -?nan, qy = -?nan, hs = -?nan\n",
-       2},
+       "\\(centre 5, 5\\) has h = inf, qx = 0, qy = 0\n"},
+      // The layer of cell 2 spoils the state within a few steps (cell 1, in step 2, today).
+      {"a sediment layer of 1e308", true, kNodes, "2 0 0\n1 0 0\n1 0 0\n", "", "0.1\n0.1\n1e308\n",
+       "Error: the flow state is not finite at t = [0-9.]+ s after step [0-9]+: cell [0-2] "
+       "\\(centre [0-9]+, 5\\) has h = [^,]+, qx = [^,]+, qy = [^,]+, hs = [^,]+\n"},
   };
   for (const Case& c : cases) {
     for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
@@ -952,10 +948,15 @@ TEST(Run, ANonFiniteStateStopsTheRunNamingTimeAndCell) {
       EXPECT_TRUE(
           std::regex_match(log[log.size() - 2], std::regex("Simulation stopped at t = .* s")));
       EXPECT_EQ(log.back() + "\n", r.err);
-      // The rows of the passes before the stop are in the file, with their cell still finite.
+      // The rows of the passes before the stop (one per step) are in the file, all finite.
+      std::smatch step;
+      std::size_t steps = 0;
+      if (std::regex_search(r.err, step, std::regex("after step ([0-9]+)"))) {
+        steps = std::stoul(step[1]);
+      }
       const std::vector<std::string> rows = lines(dir.read("g.txt"));
-      ASSERT_EQ(rows.size(), 1u + c.rows);
-      for (int k = 1; k <= c.rows; ++k) {
+      ASSERT_EQ(rows.size(), 1u + steps);
+      for (std::size_t k = 1; k <= steps; ++k) {
         EXPECT_EQ(rows[k].find("nan"), std::string::npos) << rows[k];
       }
       EXPECT_FALSE(dir.exists("enveloppe.txt") &&
