@@ -455,13 +455,54 @@ int Domain::readInterfaces(std::string path) {
   return 0;
 }
 
+namespace {
+
+// "cell 12 (centre 35, 5)": a cell's index and the x and y of its centre.
+std::string cellText(const PhysicalModel& model, int cell) {
+  const MeshNode& c = model.cells[cell]->center;
+  std::ostringstream s;
+  s << "cell " << cell << " (centre " << c.x << ", " << c.y << ")";
+  return s.str();
+}
+
+// Stops the run when the last time-step search met a cell whose state is NaN or infinite: the
+// lowest such cell is named, whatever the number of threads. `steps` flow steps were made.
+void stopOnNonFiniteState(PhysicalModel& model, long long steps, bool sediment) {
+  const int cell = model.nonFiniteCell;
+  if (cell < 0) {
+    return;
+  }
+  const HydraulicVariableSWE& U = model.cells[cell]->UVal();
+  std::ostringstream s;
+  s << "Error: the flow state is not finite at t = " << Globals::t << " s ";
+  if (steps > 0) {
+    s << "after step " << steps;
+  } else {
+    s << "(initial state)";
+  }
+  s << ": " << cellText(model, cell) << " has h = " << U.h << ", qx = " << U.qx
+    << ", qy = " << U.qy;
+  if (sediment) {
+    s << ", hs = " << U.hs;
+  }
+  s << "\n";
+  Globals::spyFile << "Simulation stopped at t = " << Globals::t << " s\n" << s.str();
+  utils::stopRun(s.str());
+}
+
+} // namespace
+
 void Domain::Update() {
   int pass = 0;
+  long long steps = 0; // flow steps made
+  const bool sediment = dynamic_cast<SWE_Exner*>(physicalModel) != nullptr;
   Globals::t = startTime;
   printTime(Globals::t, 8, 3);
   Globals::dt = physicalModel->dtMin() * cflNumber;
+  stopOnNonFiniteState(*physicalModel, steps, sediment);
 
-  while (endTime > Globals::t) {
+  // The launches of one pass, in the order gauges, pictures, sections; the envelope follows.
+  const auto launchDueMeasures = [this]() {
     if (hasGauges && gaugeOutput->CheckTime(Globals::t)) {
       gaugeOutput->WriteMeasure();
     }
@@ -471,14 +512,21 @@ void Domain::Update() {
     if (hasSections && sectionOutput->CheckTime(Globals::t)) {
       sectionOutput->WriteMeasure();
     }
+  };
+  const auto launchEnvelope = [this]() {
+    if (Thread::state_Umax.load() >= 0 && Thread::Umax.joinable()) {
+      Thread::Umax.join();
+    }
+    nextEnvelopeTime = nextEnvelopeTime + envelopeInterval;
+    Thread::state_Umax.store(1);
+    Mutex::Umax.acquire();
+    Thread::Umax = std::thread(&Domain::Write_Umax, this);
+  };
+
+  while (endTime > Globals::t) {
+    launchDueMeasures();
     if (Globals::t > nextEnvelopeTime) {
-      if (Thread::state_Umax.load() >= 0 && Thread::Umax.joinable()) {
-        Thread::Umax.join();
-      }
-      nextEnvelopeTime = nextEnvelopeTime + envelopeInterval;
-      Thread::state_Umax.store(1);
-      Mutex::Umax.acquire();
-      Thread::Umax = std::thread(&Domain::Write_Umax, this);
+      launchEnvelope();
     }
 
     ++pass;
@@ -488,17 +536,36 @@ void Domain::Update() {
       printTime(Globals::t, 8, 3);
     }
 
-    if (Globals::dt <= timeTolerance) {
-      Globals::spyFile << "Simulation stopped at t = " << Globals::t << " s\n";
-      Globals::spyFile << "Too small dt! dt = " << Globals::dt << " s\n";
-      utils::stopRun("dt too small!\n");
+    // A step at or below the tolerance (or NaN), or one too small to change the time at its
+    // magnitude, would never bring the run to its end.
+    if (!(Globals::dt > timeTolerance) || Globals::t + Globals::dt == Globals::t) {
+      const int cell = physicalModel->minDtCell;
+      std::ostringstream why;
+      why << "Simulation stopped at t = " << Globals::t << " s in step " << steps + 1 << "\n";
+      why << "Too small dt! dt = " << Globals::dt << " s";
+      if (Globals::dt > timeTolerance) {
+        why << ", which no longer advances the time";
+      }
+      why << ", set by " << (cell >= 0 ? cellText(*physicalModel, cell) : "no wet cell") << "\n";
+      Globals::spyFile << why.str();
+      utils::stopRun("dt too small!\n" + why.str());
     }
 
     // The cells advance by the current step; the time follows them by that same step.
     const double step = Globals::dt;
     const double stable = physicalModel->computeFlowStep();
+    ++steps;
     Globals::t = Globals::t + step;
     Globals::dt = stable * cflNumber;
+    stopOnNonFiniteState(*physicalModel, steps, sediment);
+  }
+
+  // The final state: what is due at the end time is launched as in one more pass, and the
+  // envelope is rewritten once any step was made, so that it holds the largest depths of the
+  // whole run and not only those up to its last launch.
+  launchDueMeasures();
+  if (steps > 0) {
+    launchEnvelope();
   }
 
   std::pair<std::atomic<int>*, std::thread*> writers[] = {

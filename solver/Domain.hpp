@@ -94,8 +94,12 @@ public:
   /// The time loop from startTime to endTime: per pass the due outputs are launched, the time
   /// display is refreshed every eleventh pass, and the model advances every cell by Globals::dt;
   /// Globals::t then advances by that same step and the next step is the returned stable step
-  /// times the CFL number. A step of at most timeTolerance stops the run ("dt too small!").
-  /// Every writer launched is joined before it returns.
+  /// times the CFL number. A step of at most timeTolerance, or one that no longer changes
+  /// Globals::t, stops the run ("dt too small!", with the time, the step and the cell that set
+  /// it); a depth, discharge or sediment layer that becomes NaN or infinite stops it naming the
+  /// time and the lowest such cell. After the last step the outputs due at the final time are
+  /// launched as in one more pass, and the envelope is rewritten with the largest depths of the
+  /// whole run (when a step was made). Every writer launched is joined before it returns.
   void Update();
 
   /// Writes `seconds` on the console in fixed notation, `precision` decimals, right-aligned in

@@ -147,6 +147,7 @@ double PhysicalModel::dtMin() {
   const bool dryBound = h0 > Constants::ZERO_DEPTH;
   double D = inf;
   int E = -1;
+  int F = -1;
   minDtCell = -1;
 
 #pragma omp parallel
@@ -164,9 +165,15 @@ double PhysicalModel::dtMin() {
 
     double d = inf;
     int e = -1;
+    int f = -1; // the block's first cell whose state is not finite
     for (int j = begin; j < end; ++j) {
       ComputationalCell* cell = cells[j];
-      if (cell->UVal().h > Constants::ZERO_DEPTH) {
+      const HydraulicVariableSWE& U = cell->UVal();
+      // x - x is 0 for a finite x and NaN for an infinite or NaN one.
+      if (!((U.h - U.h) + (U.qx - U.qx) + (U.qy - U.qy) + (U.hs - U.hs) == 0.0) && f < 0) {
+        f = j;
+      }
+      if (U.h > Constants::ZERO_DEPTH) {
         const double v = cell->dtMin();
         if (v < d) {
           d = v;
@@ -189,8 +196,12 @@ double PhysicalModel::dtMin() {
       } else if (d == D && e >= 0 && (E < 0 || e < E)) {
         E = e;
       }
+      if (f >= 0 && (F < 0 || f < F)) {
+        F = f;
+      }
     }
   }
+  nonFiniteCell = F;
 
   if (D == inf) {
     // No wet cell and no dry-cell bound (dry start, or no cells at all).

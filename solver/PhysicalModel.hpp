@@ -28,6 +28,9 @@ public:
   double h0 = 0.0;
   double charLengthMin = 0.0;
   int minDtCell = -1;
+  /// The lowest index of a cell whose depth, discharges or sediment layer the last dtMin found
+  /// not finite (NaN or infinite); -1 when every cell was finite.
+  int nonFiniteCell = -1;
   double** pictureBuffer = nullptr;
   /// Name of the input file being read from a stream handed to the model, for messages.
   std::string inputName;
@@ -51,6 +54,8 @@ public:
                               MeshNode& node2, int code, std::ifstream& in);
   virtual void computeFiniteVolumeBalance();
   virtual double computeFlowStep();
+  /// The largest stable time step of the current state, before the CFL factor; sets minDtCell
+  /// and, visiting every cell on the way, nonFiniteCell.
   virtual double dtMin();
   virtual void findH0();
   virtual void calculateCharLengthMin();

@@ -4,7 +4,11 @@
 #include "solver/SetupChecks.hpp"
 #include "solver/utils.hpp"
 
+#include <cmath>
+#include <csignal>
+#include <iomanip>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 void parseInputs(InputParser parser) {
@@ -47,4 +51,19 @@ void writeBanner() {
     log << "    " << name << " (2026)" << std::endl;
   }
   utils::printDelimitator(log);
+}
+
+void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+
+std::string wholeSeconds(double seconds) {
+  // Adding 0 turns the -0 of a span between -1 and 0 into 0.
+  const double whole = std::trunc(seconds) + 0.0;
+  std::ostringstream s;
+  s << std::fixed << std::setprecision(0) << whole;
+  return s.str();
+}
+
+std::string timingLine(std::time_t wallSeconds, double simulatedSeconds) {
+  return "Total execution time: " + std::to_string(wallSeconds) + " sec. for " +
+         wholeSeconds(simulatedSeconds) + " sec. of simulation.\n";
 }

@@ -2,6 +2,9 @@
 
 #include "common/InputParser.hpp"
 
+#include <ctime>
+#include <string>
+
 /// Reads the command line: the data file name after -f (asked for on the console when absent)
 /// and the -nodisplay switch. Sets ::dataFile and Globals::displayMessage.
 void parseInputs(InputParser parser);
@@ -11,3 +14,16 @@ void parseInputs(InputParser parser);
 /// that very log stops the run before the log is opened (and would be truncated).
 void openRunLog();
 void writeBanner();
+
+/// Makes the console a place the run may lose without harm: a reader of the standard output
+/// that goes away (the output piped into a program that ends first) no longer ends the process
+/// by SIGPIPE; the failed console writes are dropped and the run goes on with its files.
+void ignoreBrokenPipe();
+
+/// The whole seconds of `seconds`, truncated toward zero, as a decimal integer of any size
+/// ("2147483648", "-20", "0"); "nan" or "inf" for those values.
+std::string wholeSeconds(double seconds);
+
+/// The closing line of the run log: "Total execution time: <wall> sec. for <simulated> sec. of
+/// simulation.\n", the simulated seconds written by wholeSeconds.
+std::string timingLine(std::time_t wallSeconds, double simulatedSeconds);

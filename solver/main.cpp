@@ -9,6 +9,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
+  ignoreBrokenPipe();
   InputParser parser(argc, argv);
   parseInputs(parser);
   openRunLog();
@@ -19,9 +20,7 @@ int main(int argc, char** argv) {
   domain->Update();
   const std::time_t ended = std::time(nullptr);
   utils::WriteAndDisplay(Globals::spyFile,
-                         "Total execution time: " + std::to_string(ended - started) + " sec. for " +
-                             std::to_string(static_cast<int>(Globals::t - domain->startTime)) +
-                             " sec. of simulation.\n");
+                         timingLine(ended - started, Globals::t - domain->startTime));
   Globals::spyFile.close();
   delete domain;
   // A picture or envelope file that could not be written makes the run a failure.

@@ -188,12 +188,13 @@ TEST(Outputs, GaugeRowsLagWhenTheStepExceedsTheInterval) {
   writeCase(dir, b);
   const RunResult r = run(TARNWICK_SERIAL_EXE, dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  // One row per pass (steps of about 1.6 s), each one interval after the previous.
+  // One row per pass (steps of about 1.6 s) and one for the final state, each one interval
+  // after the previous.
   std::string expected = "time [s]\t" + kGaugeLabels + "\n";
   double scheduled = 0.0;
   const auto passes = passTimes(0.0, 5.0, stillWaterStep(1.0));
   ASSERT_EQ(passes.size(), 4u);
-  for (std::size_t k = 0; k < passes.size(); ++k) {
+  for (std::size_t k = 0; k <= passes.size(); ++k) {
     expected += fmt(scheduled) + "\t1\t0\t0\t\t\n";
     scheduled += 0.1;
   }
@@ -297,19 +298,98 @@ TEST(Outputs, MeasuresLaunchedInTheLastPassAreCompleteInTheirFiles) {
   const RunResult r = run(TARNWICK_SERIAL_EXE, dir);
   ASSERT_EQ(r.status, 0) << r.err;
 
+  // The last rows are those of the final state, at 6.4 s.
   const auto rows = lines(dir.read("g.txt"));
-  ASSERT_EQ(rows.size(), 5u);
+  ASSERT_EQ(rows.size(), 6u);
   std::string still;
   for (int i = 0; i < points; ++i) {
     still += "1\t0\t0\t\t";
   }
-  EXPECT_EQ(rows[4], "3\t" + still);
+  EXPECT_EQ(rows[5], "4\t" + still);
   EXPECT_EQ(dir.read("g.txt").back(), '\n');
 
   const auto passes = passTimes(0.0, 5.0, stillWaterStep(1.0));
   ASSERT_EQ(passes.size(), 4u);
-  EXPECT_EQ(lines(dir.read("q.txt")).back(), fmt(passes[3]) + "\t0\t");
+  EXPECT_EQ(lines(dir.read("q.txt")).back(), fmt(passes[3] + stillWaterStep(1.0)) + "\t0\t");
   EXPECT_EQ(lines(dir.read("pic_4_70.txt")).size(), 4u);
+}
+
+TEST(Outputs, TheFinalStateIsWritten) {
+  // A dam break, measured at 0 and 7 s; the loop ends at the first time at or after the end.
+  const auto runCase = [](const char* exe, const ScratchDir& dir, double tend,
+                          double envelopeInterval) {
+    Basin b;
+    b.levels = {2.0, 1.0, 1.0};
+    b.tend = tend;
+    b.envelopeInterval = envelopeInterval;
+    b.gauges = "1 g.txt 7\n25 5 0\n";
+    b.sections = "1 7 q.txt\n1 0\n";
+    b.pictures = "2 0 7\n";
+    writeCase(dir, b);
+    return run(exe, dir);
+  };
+  for (const auto& program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    ScratchDir end7, end14, everyPass;
+    ASSERT_EQ(runCase(program.exe, end7, 7.0, 1e9).status, 0);
+    ASSERT_EQ(runCase(program.exe, everyPass, 7.0, 0.0).status, 0);
+    ASSERT_EQ(runCase(program.exe, end14, 14.0, 1e9).status, 0);
+
+    // The picture and the measures due at the end time hold the state at its end.
+    const auto gauge = lines(end7.read("out/g.txt"));
+    ASSERT_EQ(gauge.size(), 3u);
+    EXPECT_EQ(gauge[2].substr(0, 2), "7\t");
+    const auto flows = lines(end7.read("q.txt"));
+    ASSERT_EQ(flows.size(), 2u);
+    EXPECT_GE(std::stod(flows[1]), 7.0);
+    ASSERT_TRUE(end7.exists("out/pic_7_00.txt"));
+    EXPECT_NE(end7.read("out/pic_7_00.txt"), end7.read("out/pic_0_00.txt"));
+    // Written once at the start and once at the end, the envelope holds the largest depths of
+    // the whole run, as one written in every pass does.
+    EXPECT_EQ(end7.read("out/enveloppe.txt"), everyPass.read("out/enveloppe.txt"));
+    const auto envelope = lines(end7.read("out/enveloppe.txt"));
+    const auto picture = lines(end7.read("out/pic_7_00.txt"));
+    ASSERT_EQ(envelope.size(), 3u);
+    ASSERT_EQ(picture.size(), 4u);
+    for (std::size_t j = 0; j < 3; ++j) {
+      // x y zb h qx qy against x y z hmax
+      std::istringstream p(picture[j + 1]), e(envelope[j]);
+      double px, py, pz, h, ex, ey, ez, hmax;
+      p >> px >> py >> pz >> h;
+      e >> ex >> ey >> ez >> hmax;
+      EXPECT_GE(hmax, h);
+    }
+    if (program.exe == std::string(TARNWICK_SERIAL_EXE)) {
+      // The same state as the one a longer run writes in the pass that reaches 7 s.
+      EXPECT_EQ(end7.read("out/pic_7_00.txt"), end14.read("out/pic_7_00.txt"));
+      EXPECT_EQ(gauge[2], lines(end14.read("out/g.txt"))[2]);
+      EXPECT_EQ(flows[1], lines(end14.read("q.txt"))[1]);
+    }
+  }
+}
+
+TEST(Outputs, ARunThatEndsWhereItStartsWritesTheInitialState) {
+  for (const auto& program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    ScratchDir dir;
+    Basin b;
+    b.levels = {2.0, 1.0, 1.0};
+    b.t0 = 3.0;
+    b.tend = 3.0;
+    b.envelopeInterval = 0.0;
+    b.gauges = "1 g.txt 7\n25 5 0\n";
+    b.sections = "1 7 q.txt\n1 0\n";
+    b.pictures = "2 3 7\n";
+    writeCase(dir, b);
+    const RunResult r = run(program.exe, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("out/g.txt"), "time [s]\t" + kGaugeLabels + "\n3\t1\t0\t0\t\t\n");
+    EXPECT_EQ(dir.read("q.txt"), "3\t0\t\n");
+    EXPECT_EQ(dir.read("out/pic_3_00.txt"),
+              "x\ty\tzb\th\tqx\tqy\n5\t5\t0\t2\t0\t0\n15\t5\t0\t1\t0\t0\n25\t5\t0\t1\t0\t0\n");
+    EXPECT_FALSE(dir.exists("out/pic_7_00.txt"));
+    EXPECT_FALSE(dir.exists("out/enveloppe.txt")); // no step, no largest depth reached
+  }
 }
 
 TEST(Outputs, RowsWrittenBeforeATooSmallStepStopAreKept) {

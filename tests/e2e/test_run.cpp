@@ -1,12 +1,17 @@
 #include "tests/support/TestSupport.hpp"
 
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iomanip>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -376,12 +381,12 @@ std::vector<std::string> concat(std::vector<std::vector<std::string>> parts) {
 }
 
 // The simulated seconds of a still-water run: the time at the end of the loop, truncated.
-int simulatedSeconds(double t0, double tend, double dt) {
+long long simulatedSeconds(double t0, double tend, double dt) {
   double t = t0;
   while (tend > t) {
     t = t + dt;
   }
-  return static_cast<int>(t - t0);
+  return static_cast<long long>(t - t0);
 }
 
 TEST(Run, SetUpReportOfAShallowWaterRunWithoutOptionalFiles) {
@@ -862,45 +867,209 @@ TEST(Run, TimeDisplayEveryEleventhPass) {
   }
 }
 
-TEST(Run, TooSmallTimeStepStops) {
-  ScratchDir dir;
-  json data = shallowWaterData();
-  data["CFL"] = 1e-9; // a step of about 1.6e-9 s
-  data["t0"] = 2.5;
-  writeChannel(dir, data);
-  const RunResult r = run(dir, {"-f", "data.json", "-nodisplay"});
-  EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "dt too small!\n");
-  EXPECT_EQ(r.out, fixed3(2.5));
-  std::ostringstream dt;
-  dt << stillStep(1e-9);
-  const std::vector<std::string> log = lines(dir.read("log.txt"));
-  ASSERT_GE(log.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
-            (std::vector<std::string>{kDelimiter, "Simulation stopped at t = 2.5 s",
-                                      "Too small dt! dt = " + dt.str() + " s"}));
+TEST(Run, TooSmallTimeStepStopsSayingWhenAndWhere) {
+  struct Case {
+    const char* what;
+    double t0, tend, cfl;
+    const char* initial;
+    std::string where; // the log's last two lines, also written after "dt too small!"
+  };
+  std::ostringstream tiny, dry;
+  tiny << stillStep(1e-9);
+  dry << 5.0 / 10.0 * 1e-9; // no wet cell: a tenth of the smallest characteristic length
+  std::ostringstream still;
+  still << stillStep(0.9);
+  const Case cases[] = {
+      {"a step below 1e-8 s", 2.5, 40.0, 1e-9, kStill,
+       "Simulation stopped at t = 2.5 s in step 1\nToo small dt! dt = " + tiny.str() +
+           " s, set by cell 0 (centre 5, 5)\n"},
+      {"a dry domain: no cell sets the step", 0.0, 40.0, 1e-9, "-1 0 0\n-1 0 0\n-1 0 0\n",
+       "Simulation stopped at t = 0 s in step 1\nToo small dt! dt = " + dry.str() +
+           " s, set by no wet cell\n"},
+      {"a time the step no longer changes", 1e17, 2e17, 0.9, kStill,
+       "Simulation stopped at t = 1e+17 s in step 1\nToo small dt! dt = " + still.str() +
+           " s, which no longer advances the time, set by cell 0 (centre 5, 5)\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + exe);
+      ScratchDir dir;
+      json data = shallowWaterData();
+      data["CFL"] = c.cfl;
+      data["t0"] = c.t0;
+      data["tend"] = c.tend;
+      writeChannel(dir, data);
+      dir.write("initial.txt", c.initial);
+      // A run that never ends would be killed by the timeout (status 124).
+      const RunResult r = testsupport::runProgram(exe, {"-f", "data.json", "-nodisplay"},
+                                                  dir.path().string(), "", "timeout 20");
+      EXPECT_EQ(r.status, 255);
+      EXPECT_EQ(r.err, "dt too small!\n" + c.where);
+      EXPECT_EQ(r.out, fixed3(c.t0));
+      const std::vector<std::string> log = lines(dir.read("log.txt"));
+      const std::vector<std::string> where = lines(c.where);
+      ASSERT_GE(log.size(), 3u);
+      EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+                (std::vector<std::string>{kDelimiter, where[0], where[1]}));
+    }
+  }
+}
+
+TEST(Run, ANonFiniteStateStopsTheRunNamingTimeAndCell) {
+  struct Case {
+    const char* what;
+    bool sediment;
+    std::string nodes, initial, bed, layer;
+    std::string message; // a pattern
+  };
+  // Cell 2's right side at x = 1e308: its area and the flux through it overflow.
+  const std::string farNodes = "8\n0 0 0\n10 0 0\n20 0 0\n1e308 0 0\n"
+                               "0 10 0\n10 10 0\n20 10 0\n1e308 10 0\n";
+  std::ostringstream t1;
+  t1 << stillStep(0.9);
+  const Case cases[] = {
+      {"a node at x = 1e308", false, farNodes, kStill, "", "",
+       "Error: the flow state is not finite at t = " + t1.str() +
+           " s after step 1: cell 2 \\(centre inf, 5\\) has h = -?nan, qx = -?nan, qy = -?nan\n"},
+      {"a depth that overflows at the start", false, kNodes, "1e308 0 0\n1 0 0\n1 0 0\n",
+       "-1e308\n0\n0\n", "",
+       "Error: the flow state is not finite at t = 0 s \\(initial state\\): cell 0 "
+       "\\(centre 5, 5\\) has h = inf, qx = 0, qy = 0\n"},
+      // The layer of cell 2 spoils the state within a few steps (cell 1, in step 2, today).
+      {"a sediment layer of 1e308", true, kNodes, "2 0 0\n1 0 0\n1 0 0\n", "", "0.1\n0.1\n1e308\n",
+       "Error: the flow state is not finite at t = [0-9.]+ s after step [0-9]+: cell [0-2] "
+       "\\(centre [0-9]+, 5\\) has h = [^,]+, qx = [^,]+, qy = [^,]+, hs = [^,]+\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + exe);
+      ScratchDir dir;
+      json data = c.sediment ? sedimentData() : shallowWaterData();
+      data["output"]["gauges"] = "gauges.txt";
+      if (!c.bed.empty()) {
+        data["model"]["conditions"]["fixed bed level file"] = "bed.txt";
+        dir.write("bed.txt", c.bed);
+      }
+      writeChannel(dir, data);
+      dir.write("nodes.txt", c.nodes);
+      dir.write("initial.txt", c.initial);
+      dir.write("hs.txt", c.layer);
+      dir.write("gauges.txt", "1 g.txt 0.01\n5 5 0\n");
+      const RunResult r = testsupport::runProgram(exe, {"-f", "data.json", "-nodisplay"},
+                                                  dir.path().string(), "", "timeout 20");
+      EXPECT_EQ(r.status, 255);
+      EXPECT_TRUE(std::regex_match(r.err, std::regex(c.message))) << r.err;
+      const std::vector<std::string> log = lines(dir.read("log.txt"));
+      ASSERT_GE(log.size(), 2u);
+      EXPECT_TRUE(
+          std::regex_match(log[log.size() - 2], std::regex("Simulation stopped at t = .* s")));
+      EXPECT_EQ(log.back() + "\n", r.err);
+      // The rows of the passes before the stop (one per step) are in the file, all finite.
+      std::smatch step;
+      std::size_t steps = 0;
+      if (std::regex_search(r.err, step, std::regex("after step ([0-9]+)"))) {
+        steps = std::stoul(step[1]);
+      }
+      const std::vector<std::string> rows = lines(dir.read("g.txt"));
+      ASSERT_EQ(rows.size(), 1u + steps);
+      for (std::size_t k = 1; k <= steps; ++k) {
+        EXPECT_EQ(rows[k].find("nan"), std::string::npos) << rows[k];
+      }
+      EXPECT_FALSE(dir.exists("enveloppe.txt") &&
+                   dir.read("enveloppe.txt").find("nan") != std::string::npos);
+    }
+  }
 }
 
 TEST(Run, TimingLineCountsTheSimulatedSeconds) {
   struct Case {
-    double t0, tend;
+    double t0, tend, cfl;
   };
-  const Case cases[] = {{0.0, 40.0}, {100.0, 100.5}, {-20.0, 3.0}};
+  // The last one simulates more seconds than a 32-bit integer holds.
+  const Case cases[] = {{0.0, 40.0, 0.9}, {100.0, 100.5, 0.9}, {-20.0, 3.0, 0.9}, {0.0, 3e9, 1e8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.t0) + " -> " + std::to_string(c.tend));
     ScratchDir dir;
     json data = shallowWaterData();
     data["t0"] = c.t0;
     data["tend"] = c.tend;
+    data["CFL"] = c.cfl;
     writeChannel(dir, data);
     const RunResult r = run(dir, {"-f", "data.json"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string tail = " sec. for " +
-                             std::to_string(simulatedSeconds(c.t0, c.tend, stillStep(0.9))) +
+                             std::to_string(simulatedSeconds(c.t0, c.tend, stillStep(c.cfl))) +
                              " sec. of simulation.\n";
     const std::string log = dir.read("log.txt");
     EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  }
+}
+
+// Runs `exe -f data.json` in `dir` with its standard output on a pipe that nobody reads any
+// more (the reading end is closed before the program starts), so that every console write
+// fails. Returns the exit status, or 1000 + the signal that ended the program.
+int runWithClosedOutput(const char* exe, const std::string& dir) {
+  int ends[2];
+  if (pipe(ends) != 0) {
+    return -1;
+  }
+  close(ends[0]);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGPIPE, SIG_DFL); // as a shell would start it
+    const int input = open("/dev/null", O_RDONLY);
+    if (chdir(dir.c_str()) != 0 || input < 0 || dup2(input, 0) < 0 || dup2(ends[1], 1) < 0) {
+      _exit(120);
+    }
+    execl(exe, exe, "-f", "data.json", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  close(ends[1]);
+  int raw = 0;
+  if (child < 0 || waitpid(child, &raw, 0) != child) {
+    return -1;
+  }
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
+}
+
+TEST(Run, AConsoleThatGoesAwayDoesNotEndTheRun) {
+  const std::string tail = " sec. for " +
+                           std::to_string(simulatedSeconds(0.0, 40.0, stillStep(0.9))) +
+                           " sec. of simulation.";
+  for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
+    for (const bool throughHead : {false, true}) {
+      SCOPED_TRACE(std::string(exe) + (throughHead ? ", piped into head -1" : ", closed pipe"));
+      ScratchDir dir;
+      json data = shallowWaterData();
+      data["output"]["snapshots of flow"] = "pictures.txt";
+      writeChannel(dir, data);
+      dir.write("pictures.txt", "2 0 40\n");
+      int status = -1;
+      if (throughHead) {
+        // The status of the solver itself, not that of head.
+        const std::string command =
+            "bash -c " +
+            testsupport::shellQuote("cd " + testsupport::shellQuote(dir.path().string()) + " && " +
+                                    testsupport::shellQuote(exe) +
+                                    " -f data.json < /dev/null | head -1 > "
+                                    "first.txt; exit ${PIPESTATUS[0]}");
+        const int raw = std::system(command.c_str());
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + raw;
+        EXPECT_EQ(dir.read("first.txt"),
+                  "Welcome to Tarnwick Sed! This will be the new sediment version\n");
+      } else {
+        status = runWithClosedOutput(exe, dir.path().string());
+      }
+      EXPECT_EQ(status, 0);
+      const std::vector<std::string> log = lines(dir.read("log.txt"));
+      ASSERT_FALSE(log.empty());
+      EXPECT_TRUE(std::regex_match(log.back(), std::regex("Total execution time: [0-9]+" + tail)))
+          << log.back();
+      EXPECT_EQ(lines(dir.read("enveloppe.txt")).size(), 3u);
+      EXPECT_EQ(lines(dir.read("pic_0_00.txt")).size(), 4u);
+      EXPECT_EQ(lines(dir.read("pic_40_00.txt")).size(), 4u);
+    }
   }
 }
 

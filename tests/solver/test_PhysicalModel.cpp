@@ -85,6 +85,47 @@ TEST(PhysicalModel, DtMinCases) {
   }
 }
 
+TEST(PhysicalModel, DtMinNamesTheLowestCellWhoseStateIsNotFinite) {
+  const double nan = std::nan("");
+  const double inf = HUGE_VAL;
+  struct Case {
+    std::string what;
+    std::vector<std::vector<double>> U; // h, qx, qy, hs per cell
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"every value finite", {{1, 0, 0, 0}, {2, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}}, -1},
+      {"huge but finite values",
+       {{1e308, -1e308, 1e308, 1e308}, {1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}},
+       -1},
+      {"a NaN depth", {{1, 0, 0, 0}, {1, 0, 0, 0}, {nan, 0, 0, 0}, {1, 0, 0, 0}}, 2},
+      {"an infinite qx after a NaN qy",
+       {{1, 0, 0, 0}, {1, 0, nan, 0}, {1, 0, 0, 0}, {1, inf, 0, 0}},
+       1},
+      {"an infinite depth in the first and last cells",
+       {{inf, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}, {-inf, 0, 0, 0}},
+       0},
+      {"a NaN layer", {{1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, nan}}, 3},
+      {"a NaN discharge in a dry cell",
+       {{1, 0, 0, 0}, {0, nan, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}},
+       1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ScratchDir dir;
+    SWE m;
+    loadRow(m, dir);
+    m.calculateCharLengthMin();
+    for (int j = 0; j < 4; ++j) {
+      const std::vector<double>& u = k.U[static_cast<std::size_t>(j)];
+      m.cells[j]->U.set_values(u[0], u[1], u[2], u[3], 0.0, 0.0);
+    }
+    m.findH0();
+    m.dtMin();
+    EXPECT_EQ(m.nonFiniteCell, k.expected);
+  }
+}
+
 TEST(PhysicalModel, DryBoundAgainstTheTenthOfTheLength) {
   // Above h0 = 25 / 9.81 the bound is below charLengthMin / 10, under it above.
   EXPECT_LT(bound(25.0 / 9.81 * 1.01), 0.05);

@@ -78,4 +78,31 @@ TEST(StartUp, BannerGoesToTheLogAndOnlyTheWelcomeLineToTheConsole) {
   EXPECT_EQ(dir.read("log.txt"), expected);
 }
 
+TEST(StartUp, TimingLineWritesTheWholeSimulatedSeconds) {
+  struct Case {
+    double seconds;
+    const char* whole;
+  };
+  const Case cases[] = {
+      {40.0, "40"},
+      {100.4, "100"},
+      {0.0, "0"},
+      {0.99, "0"},
+      {-0.5, "0"}, // truncated toward zero, without a sign
+      {-19.9, "-19"},
+      {2147483647.9, "2147483647"},
+      {2147483648.0, "2147483648"}, // beyond a 32-bit integer
+      {3033116569.75, "3033116569"},
+      {-3e9, "-3000000000"},
+      {1e17, "100000000000000000"},
+      {1e20, "100000000000000000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.whole);
+    EXPECT_EQ(wholeSeconds(c.seconds), c.whole);
+    EXPECT_EQ(timingLine(7, c.seconds), std::string("Total execution time: 7 sec. for ") + c.whole +
+                                            " sec. of simulation.\n");
+  }
+}
+
 } // namespace

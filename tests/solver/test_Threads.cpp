@@ -124,6 +124,33 @@ State damBreak(int threads, int steps) {
   return st;
 }
 
+TEST_F(Threads, TheNonFiniteCellIsTheLowestForAnyThreadCount) {
+  ScratchDir dir;
+  SWE m;
+  Grid g;
+  g.nx = 7;
+  g.ny = 5;
+  gridmesh::load(m, dir, g);
+  m.calculateCharLengthMin();
+  for (int j = 0; j < m.nCells; ++j) {
+    m.cells[j]->U.set_values(1.0, 0.0, 0.0);
+  }
+  m.h0 = 1.0;
+  // Non-finite cells in several blocks; whichever thread enters the minimum first, cell 9 wins.
+  m.cells[30]->U.h = std::nan("");
+  m.cells[22]->U.qx = HUGE_VAL;
+  m.cells[9]->U.qy = -HUGE_VAL;
+  m.cells[34]->U.h = std::nan("");
+  for (int threads : {1, 2, 3, 8, 13, 40}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    omp_set_num_threads(threads);
+    for (int repeat = 0; repeat < 5; ++repeat) {
+      m.dtMin();
+      EXPECT_EQ(m.nonFiniteCell, 9);
+    }
+  }
+}
+
 TEST_F(Threads, DamBreakAgreesWithTheSerialOrder) {
   const State serial = damBreak(1, 120);
   for (int threads : {3, 8}) {
