@@ -470,6 +470,9 @@ TEST(Outputs, ZeroMeasureIntervalsMeasureInEveryPass) {
       gauges += "0\t1\t0\t0\t\t\n"; // the schedule stays at t0
       sections += fmt(t) + "\t0\t\n";
     }
+    // and once more at the final time, after the last step
+    gauges += "0\t1\t0\t0\t\t\n";
+    sections += fmt(passes.back() + stillWaterStep(1.0)) + "\t0\t\n";
     EXPECT_EQ(dir.read("out/g.txt"), gauges);
     EXPECT_EQ(dir.read("q.txt"), sections);
   }
