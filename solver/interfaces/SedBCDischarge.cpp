@@ -16,8 +16,9 @@ void SedBCDischarge::Flux() {
 
   hL = leftCell->UVal().h;
   if (!(hL > Constants::ZERO_DEPTH)) {
-    // The discharge is imposed on a dry cell too: water only, no momentum, no sediment.
-    Fh = Q;
+    // On a dry cell an imposed inflow enters (water only, no momentum, no sediment); an
+    // outflow passes nothing, the cell having no water to give.
+    Fh = Q > 0.0 ? 0.0 : Q;
     Fqn = 0.0;
     Fqt = 0.0;
     Fhs = 0.0;

@@ -44,7 +44,8 @@ TEST(HydroBCHydrograph, InterpolatesAndMovesOnAtAKnot) {
     EXPECT_EQ(bc.series.currentIndex, k.index);
     EXPECT_NEAR(bc.Q, k.Q, 1e-12);
     EXPECT_EQ(bc.Qt, 0.0);
-    EXPECT_NEAR(cell.fluxBalance.h, -k.Q, 1e-12); // dry cell: the mass only, L = 1
+    // Dry cell: the mass of an inflow only, L = 1; an outflow passes nothing.
+    EXPECT_NEAR(cell.fluxBalance.h, k.Q > 0.0 ? 0.0 : -k.Q, 1e-12);
   }
   Globals::t = 10.0;
   HydroBCHydrograph fresh(cell, n1, n2, dir.file("hydro.txt"));
