@@ -1,6 +1,7 @@
 #include "solver/interfaces/SedBCDischarge.hpp"
 
 #include "solver/Globals.hpp"
+#include "solver/interfaces/SedimentLayerBudget.hpp"
 
 SedBCDischarge::SedBCDischarge(ComputationalCell& cell, MeshNode& node1, MeshNode& node2, double Q_,
                                double Qs_)
@@ -33,4 +34,7 @@ void SedBCDischarge::Flux() {
 
   buildFluxVector(flux, Fh, Fqn, Fqt, Fhs);
   subtractFromLeft(flux);
+  if (flux.hs > 0.0) {
+    SedimentLayerBudget::noteDonor(*leftCell, flux.hs);
+  }
 }
