@@ -1,5 +1,6 @@
 #include "solver/interfaces/SedimentLayerBudget.hpp"
 
+#include "solver/Constants.hpp"
 #include "solver/Parallel.hpp"
 #include "solver/interfaces/GenericInterface.hpp"
 #include "solver/interfaces/SedBCDischarge.hpp"
@@ -21,13 +22,20 @@ Lock& candidatesLock() {
   return lock;
 }
 
-// The layer flux through `face` along its normal, times its length: what the flux loop
-// subtracted from leftCell's accumulator and added to rightCell's.
+// The layer flux through `face` along its normal, times its length: what the flux loop of this
+// step subtracted from leftCell's accumulator and added to rightCell's. An interface whose cells
+// are all dry applied nothing (a discharge boundary excepted, whose vector is always applied)
+// and still holds the vector of an earlier evaluation.
 double layerFlux(GenericInterface& face) {
+  const bool wet = face.leftCell->UVal().h > Constants::ZERO_DEPTH ||
+                   (face.rightCell != nullptr && face.rightCell->UVal().h > Constants::ZERO_DEPTH);
   if (auto* interior = dynamic_cast<SedFluxCLHLLC*>(&face)) {
-    return interior->fluxL.hs;
+    return wet ? interior->fluxL.hs : 0.0;
   }
-  return face.flux.hs; // boundaries keep their vector in `flux`
+  if (dynamic_cast<SedBCDischarge*>(&face) != nullptr) {
+    return face.flux.hs;
+  }
+  return wet ? face.flux.hs : 0.0; // boundaries keep their vector in `flux`
 }
 
 // Replaces the layer flux of `face` by `scaled`, r times the flux of the loop.

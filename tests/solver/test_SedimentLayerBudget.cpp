@@ -194,3 +194,35 @@ TEST(SedimentLayerBudget, NothingChangesWhereNoCellIsShort) {
     }
   }
 }
+
+// A transmissive boundary at a dry cell applies nothing and keeps the vector of its last
+// evaluation: the budget of that cell leaves it out.
+TEST(SedimentLayerBudget, AnInterfaceThatAppliedNothingIsLeftOut) {
+  Globals::dt = 0.5;
+  Row row;
+  ComputationalCell& last = *row.m.cells[4];
+  last.U.set_values(0.0, 0.0, 0.0, 0.001, 0.0, 0.0);
+  last.dqsdh = 0.0;
+  last.waterLevel = last.zb;
+  GenericInterface* outlet = nullptr;
+  for (int k = 0; k < row.m.nInterfaces; ++k) {
+    if (row.m.interfaces[k]->leftCell == &last && row.m.interfaces[k]->normal.x > 0.5) {
+      outlet = row.m.interfaces[k];
+    }
+  }
+  ASSERT_NE(outlet, nullptr);
+  outlet->flux.hs = 1.0; // an earlier evaluation at a wet cell
+
+  SedimentLayerBudget::clear();
+  row.m.computeFluxes();
+  SedimentLayerBudget::noteDonor(last, 1.0); // make it a candidate whatever its fluxes
+  SedimentLayerBudget::limit();
+
+  EXPECT_EQ(outlet->flux.hs, 1.0);
+  // Walls and the silent outlet: the accumulators add up to nothing.
+  double sum = 0.0;
+  for (int j = 0; j < row.m.nCells; ++j) {
+    sum += row.m.cells[j]->fluxBalance.hs;
+  }
+  EXPECT_NEAR(sum, 0.0, 1e-16);
+}
