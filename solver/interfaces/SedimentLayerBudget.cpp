@@ -8,6 +8,7 @@
 #include "solver/interfaces/SedFluxCLHLLC.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -79,7 +80,7 @@ void SedimentLayerBudget::limit() {
     return;
   }
   std::sort(list.begin(), list.end(), [](const ComputationalCell* a, const ComputationalCell* b) {
-    return a->id != b->id ? a->id < b->id : a < b;
+    return a->id != b->id ? a->id < b->id : std::less<const ComputationalCell*>{}(a, b);
   });
   list.erase(std::unique(list.begin(), list.end()), list.end());
 
