@@ -10,6 +10,8 @@
 void CellSWE_Exner::Update() {
   const double dt = Globals::dt;
 
+  const double qx0 = U.qx;
+  const double qy0 = U.qy;
   const double k = dt / area;
   fluxBalance *= k;
   U += fluxBalance;
@@ -21,11 +23,18 @@ void CellSWE_Exner::Update() {
   U += sourceTerm;
   const double h = U.h;
 
+  // Friction may slow a discharge down to zero but never turn it the other way. Friction is
+  // computed from the state before the fluxes: where the fluxes reversed the discharge, it
+  // would push the new discharge on; it may not add more than the old discharge was.
   if (sgn(qx1 * U.qx) == -1) {
     U.qx = 0.0;
+  } else if (std::fabs(U.qx) > std::fabs(qx1) && std::fabs(U.qx - qx1) > std::fabs(qx0)) {
+    U.qx = qx1;
   }
   if (sgn(qy1 * U.qy) == -1) {
     U.qy = 0.0;
+  } else if (std::fabs(U.qy) > std::fabs(qy1) && std::fabs(U.qy - qy1) > std::fabs(qy0)) {
+    U.qy = qy1;
   }
 
   if (h < Constants::ZERO_DEPTH) {
@@ -74,6 +83,14 @@ void CellSWE_Exner::compute_qs_MPM() {
   const double root = std::sqrt((((s - 1.0) * 9.81) * std::pow(d, 3)) * (theta - 0.047));
   const double numerator = (((((-12.0 * root) * 7.0) * q) * q) * n) * n;
   dqsdh = numerator / ((((s - 1.0) * d) * 3.0) * std::pow(h, 3.3333333333333335));
+  if (qs > q) {
+    // The formula grows like v^2 h^-3/2 as the water thins out; the bed load never carries
+    // more than the water that moves it.
+    U.qsx = qx;
+    U.qsy = qy;
+    dqsdh = 0.0;
+    return;
+  }
   U.qsx = qs * (qx / q);
   U.qsy = qs * (qy / q);
 }

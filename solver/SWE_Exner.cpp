@@ -7,6 +7,7 @@
 #include "solver/interfaces/SedBCTransmissive.hpp"
 #include "solver/interfaces/SedBCWall.hpp"
 #include "solver/interfaces/SedFluxCLHLLC.hpp"
+#include "solver/interfaces/SedimentLayerBudget.hpp"
 
 #include <cassert>
 
@@ -81,7 +82,10 @@ void SWE_Exner::buildInterface(int fluxScheme, int index, int left, int rightOrC
 void SWE_Exner::computeFiniteVolumeBalance() { ModelHelpers::updateCells(*this); }
 
 double SWE_Exner::computeFlowStep() {
+  SedimentLayerBudget::clear();
   computeFluxes();
+  // No cell gives away more sediment layer in the step than it holds.
+  SedimentLayerBudget::limit();
   // No output launches the conservation kind: its turn passes without effect.
   ModelHelpers::handOffWriters({{&Thread::state_monitorSection, &Mutex::monitorSection},
                                 {&Thread::state_Umax, &Mutex::Umax},

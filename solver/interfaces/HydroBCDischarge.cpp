@@ -10,7 +10,8 @@ HydroBCDischarge::HydroBCDischarge(ComputationalCell& cell, MeshNode& node1, Mes
 void HydroBCDischarge::Flux() {
   hL = leftCell->UVal().h;
   if (!(hL > Constants::ZERO_DEPTH)) {
-    Fh = Q;
+    // A dry cell has no water to give: an imposed inflow fills it, an outflow passes nothing.
+    Fh = Q > 0.0 ? 0.0 : Q;
     Fqn = 0.0;
     Fqt = 0.0;
     buildFluxVector(flux, Fh, Fqn, Fqt);

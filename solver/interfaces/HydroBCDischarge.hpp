@@ -4,8 +4,9 @@
 
 /// Imposed unit discharge (boundary code -3): Q along the outward normal, m^2/s (positive
 /// leaves the domain, negative enters it); no tangential discharge (Qt = 0).
-/// The mass flux is Q whatever the cell: on a dry cell (depth not above ZERO_DEPTH) only the
-/// mass (Q L, 0, 0) is subtracted, so a negative Q fills the cell and a positive Q drains it.
+/// On a dry cell (depth not above ZERO_DEPTH) only the mass is exchanged: a negative Q fills
+/// the cell with (Q L, 0, 0), while a positive Q passes nothing (Fh = 0), since a dry cell has
+/// no water to give.
 /// On a wet cell the normal and tangential momentum fluxes are corrected by the mismatch
 /// qn - Q between the cell's normal discharge and the imposed one, in a subcritical
 /// (|Fr| < 1) or a supercritical (|Fr| >= 1) form. The mismatch keeps its sign: a cell that

@@ -1,6 +1,7 @@
 #include "solver/interfaces/SedBCDischarge.hpp"
 
 #include "solver/Globals.hpp"
+#include "solver/interfaces/SedimentLayerBudget.hpp"
 
 SedBCDischarge::SedBCDischarge(ComputationalCell& cell, MeshNode& node1, MeshNode& node2, double Q_,
                                double Qs_)
@@ -16,8 +17,9 @@ void SedBCDischarge::Flux() {
 
   hL = leftCell->UVal().h;
   if (!(hL > Constants::ZERO_DEPTH)) {
-    // The discharge is imposed on a dry cell too: water only, no momentum, no sediment.
-    Fh = Q;
+    // On a dry cell an imposed inflow enters (water only, no momentum, no sediment); an
+    // outflow passes nothing, the cell having no water to give.
+    Fh = Q > 0.0 ? 0.0 : Q;
     Fqn = 0.0;
     Fqt = 0.0;
     Fhs = 0.0;
@@ -32,4 +34,7 @@ void SedBCDischarge::Flux() {
 
   buildFluxVector(flux, Fh, Fqn, Fqt, Fhs);
   subtractFromLeft(flux);
+  if (flux.hs > 0.0) {
+    SedimentLayerBudget::noteDonor(*leftCell, flux.hs);
+  }
 }

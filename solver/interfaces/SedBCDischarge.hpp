@@ -10,8 +10,8 @@
 /// momentum fluxes are corrected by the signed difference qnL - Q according to the cell's
 /// regime (|Fr| < 1 subcritical, otherwise supercritical). The sediment-layer flux is
 /// Qs / (1 - porosity); the model passes Qs = 0, so the layer is never changed here.
-/// On a dry cell the discharge is still imposed: the cell receives (Q, 0, 0, 0) times the
-/// length, with no momentum and no sediment.
+/// On a dry cell an imposed inflow (Q < 0) still enters: the cell receives (Q, 0, 0, 0) times
+/// the length, with no momentum and no sediment; an outflow (Q > 0) passes nothing.
 class SedBCDischarge : public GenericInterface {
 public:
   double Q = 0.0;

@@ -2,6 +2,7 @@
 
 #include "solver/Globals.hpp"
 #include "solver/interfaces/SedFluxCLHLLC.hpp"
+#include "solver/interfaces/SedimentLayerBudget.hpp"
 
 #include <algorithm>
 
@@ -35,7 +36,14 @@ void SedBCTransmissive::Flux() {
 
   transmissiveFluxes(hc);
   Fhs = ((leftCell->zbr - leftCell->zb) * Smin + qsnL) / (1.0 - p);
+  // No layer leaves a cell that has none.
+  if (Fhs > 0.0 && leftU->hs <= Constants::ZERO_DEPTH) {
+    Fhs = 0.0;
+  }
 
   buildFluxVector(flux, Fh, Fqn, Fqt, Fhs);
   subtractFromLeft(flux);
+  if (flux.hs > 0.0) {
+    SedimentLayerBudget::noteDonor(*leftCell, flux.hs);
+  }
 }

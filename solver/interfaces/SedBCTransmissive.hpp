@@ -9,7 +9,8 @@
 /// The sediment-layer flux is Fhs = ((zbr - zb) Smin + qsn) / (1 - porosity): the bed load
 /// leaving through the edge plus the layer hs = zb - zbr carried out at the outgoing wave
 /// speed Smin = min(S1, 0), where S1 is the slowest wave of the coupled water/bed system.
-/// A dry cell (depth not above ZERO_DEPTH, or NaN) receives nothing.
+/// No layer leaves a cell whose layer is not thicker than ZERO_DEPTH (an outgoing Fhs is 0
+/// there). A dry cell (depth not above ZERO_DEPTH, or NaN) receives nothing.
 class SedBCTransmissive : public GenericInterface {
 public:
   double Fhs = 0.0;

@@ -1,6 +1,7 @@
 #include "solver/interfaces/SedFluxCLHLLC.hpp"
 
 #include "solver/Globals.hpp"
+#include "solver/interfaces/SedimentLayerBudget.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -93,8 +94,9 @@ void SedFluxCLHLLC::Flux() {
   SR = std::max(std::max(S3L, S3R), 0.0);
 
   if (SR - SL > 0.0) {
-    // A dry cell whose fixed bed lies above the other cell's free surface exchanges nothing.
-    const bool dryBank = (!wetL && zbrL > etaR) || (!wetR && zbrR > etaL);
+    // A dry cell whose bed, its sediment layer included, lies above the other cell's free
+    // surface exchanges nothing (the bed-step corrections keep the fixed bed levels).
+    const bool dryBank = (!wetL && leftCell->zb > etaR) || (!wetR && rightCell->zb > etaL);
 
     interiorWaterFluxes(SL, SR, dryBank, FqnL, FqnR);
 
@@ -110,6 +112,11 @@ void SedFluxCLHLLC::Flux() {
         Fhs = 0.0;
       } else {
         Fhs = ((hsR - hsL) * (SL * SR) + (qsnL * SR - SL * qsnR)) / ((1.0 - p) * (SR - SL));
+        // No layer leaves a side that has none.
+        if ((Fhs > 0.0 && hsL <= Constants::ZERO_DEPTH) ||
+            (Fhs < 0.0 && hsR <= Constants::ZERO_DEPTH)) {
+          Fhs = 0.0;
+        }
       }
     }
   }
@@ -118,4 +125,9 @@ void SedFluxCLHLLC::Flux() {
   buildFluxVector(fluxR, Fh, FqnR, Fqt, Fhs);
   subtractFromLeft(fluxL);
   addToRight(fluxR);
+  if (fluxL.hs > 0.0) {
+    SedimentLayerBudget::noteDonor(*leftCell, fluxL.hs);
+  } else if (fluxL.hs < 0.0) {
+    SedimentLayerBudget::noteDonor(*rightCell, -fluxL.hs);
+  }
 }

@@ -15,7 +15,12 @@
 /// flux Fhs (fourth component of both vectors) uses the same HLL form on hs and the normal bed
 /// load qsn, with the downstream bound replaced by the middle waves S2: SR = max(S2L, S2R, 0)
 /// when the mean normal velocity is positive, SL = min(S2L, S2R, 0) otherwise; it is divided
-/// by (1 - porosity).
+/// by (1 - porosity). No layer leaves a side whose layer is not thicker than ZERO_DEPTH: an
+/// Fhs that would leave it is 0.
+///
+/// A dry side whose bed, its sediment layer included (zb), lies above the other side's free
+/// surface exchanges neither water nor layer; the bed step dz and the bed-step corrections of
+/// the normal momentum fluxes use the fixed bed levels zbr.
 ///
 /// A dry side (depth not above ZERO_DEPTH, or NaN) contributes zero discharges, velocities and
 /// wave speeds; when both sides are dry nothing is added. When the bounds give no positive

@@ -13,8 +13,8 @@
 /// times do not increase strictly; each message names the file (and the pair, counted from 0).
 ///
 /// The current segment i (between times[i] and times[i + 1]) only moves forward and never past
-/// the last segment: before the first time the first segment's line is extended backward, after
-/// the last time the last segment's line forward.
+/// the last segment: before the first time the first segment's line is extended backward; after
+/// the last time the series holds the value of its last pair.
 class TimeSeries {
 public:
   /// When the segment search moves onto the segment that starts at a knot.
@@ -31,8 +31,12 @@ public:
 
   /// Advances currentIndex to the segment of time t and returns it.
   int advance(double t);
-  /// Value of segment i's straight line at time t.
+  /// Value of segment i's straight line at time t; the last pair's value once t is past the
+  /// last time.
   double valueAt(int i, double t) const {
+    if (t > times.back()) {
+      return values.back();
+    }
     return (values[i + 1] - values[i]) * ((t - times[i]) / (times[i + 1] - times[i])) + values[i];
   }
 

@@ -135,4 +135,86 @@ TEST_F(CellSWE_ExnerTest, UpdateCarriesTheLayerIntoTheBedAndComputesBedLoad) {
   EXPECT_EQ(cell.maxRecord.h, h);
 }
 
+TEST_F(CellSWE_ExnerTest, BedLoadNeverExceedsTheWaterDischarge) {
+  struct Case {
+    const char* description;
+    double n, h, qx, qy;
+    bool capped;
+  };
+  const Case cases[] = {
+      // theta about 43: the formula would give about 0.8 m2/s for q = 0.05 m2/s.
+      {"thin fast water: the bed load is the discharge", 0.035, 0.01, 0.03, -0.04, true},
+      {"thin water flowing along -y", 0.035, 0.005, 0.0, -0.02, true},
+      {"deep strong flow: the formula", 0.03, 0.5, 2.0, -1.0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    CellOnNodes<CellSWE_Exner> f(testsupport::unitSquare());
+    CellSWE_Exner& cell = *f.cell;
+    cell.setFriction(c.n);
+    cell.U.set_values(c.h, c.qx, c.qy, 0.3, 9.0, 9.0);
+    cell.dqsdh = 9.0;
+    cell.compute_qs_MPM();
+    const BedLoad e = mpm(c.n, c.h, c.qx, c.qy);
+    const double q = std::hypot(c.qx, c.qy);
+    EXPECT_EQ(c.capped, std::hypot(e.qsx, e.qsy) > q);
+    if (c.capped) {
+      EXPECT_EQ(cell.U.qsx, c.qx);
+      EXPECT_EQ(cell.U.qsy, c.qy);
+      EXPECT_EQ(cell.dqsdh, 0.0);
+    } else {
+      EXPECT_EQ(cell.U.qsx, e.qsx);
+      EXPECT_EQ(cell.U.qsy, e.qsy);
+      EXPECT_EQ(cell.dqsdh, e.dqsdh);
+    }
+  }
+}
+
+TEST_F(CellSWE_ExnerTest, FrictionNeitherReversesNorPushesOnAReversedDischarge) {
+  // Unit square, dt = 0.1, depth 0.5 throughout: the friction part adds
+  // sourceTerm * (0.5 * (0.1 * 9.81)).
+  const double s = 0.5 * (0.1 * 9.81);
+  struct Case {
+    const char* description;
+    double q0;       // discharge before the step
+    double flux;     // flux-part change of the discharge (fluxBalance * dt / area)
+    double friction; // source term, computed from the state before the fluxes
+    double expected;
+  };
+  const Case cases[] = {
+      {"fluxes reverse it, friction would add more than q0: kept as after the fluxes", 0.5, -0.7,
+       -2.0, 0.5 + -0.7},
+      {"fluxes reverse it, friction adds less than q0: applied", 0.5, -0.7, -0.5,
+       (0.5 + -0.7) + -0.5 * s},
+      {"negative discharge reversed, friction would add more than |q0|", -0.3, 0.5, 1.5,
+       -0.3 + 0.5},
+      {"friction would turn it the other way: stopped", 0.5, -0.4, -2.0, 0.0},
+      {"ordinary slowing down", 0.5, 0.1, -0.2, (0.5 + 0.1) + -0.2 * s},
+      {"at rest before the step, set moving by the fluxes", 0.0, 0.2, 0.0, 0.2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    for (int axis = 0; axis < 2; ++axis) {
+      SCOPED_TRACE(axis == 0 ? "qx" : "qy");
+      CellOnNodes<CellSWE_Exner> f(testsupport::unitSquare());
+      CellSWE_Exner& cell = *f.cell;
+      const double kDt = 0.1;
+      Globals::dt = kDt;
+      if (axis == 0) {
+        cell.U.set_values(0.5, c.q0, 0.0, 0.0, 0, 0);
+        cell.fluxBalance.set_values(0.0, c.flux / kDt, 0.0, 0.0, 0, 0);
+        cell.sourceTerm.set_values(0.0, c.friction, 0.0, 0.0, 0, 0);
+      } else {
+        cell.U.set_values(0.5, 0.0, c.q0, 0.0, 0, 0);
+        cell.fluxBalance.set_values(0.0, 0.0, c.flux / kDt, 0.0, 0, 0);
+        cell.sourceTerm.set_values(0.0, 0.0, c.friction, 0.0, 0, 0);
+      }
+      cell.Update();
+      const double got = axis == 0 ? cell.U.qx : cell.U.qy;
+      EXPECT_NEAR(got, c.expected, 1e-15);
+      EXPECT_EQ(axis == 0 ? cell.U.qy : cell.U.qx, 0.0);
+    }
+  }
+}
+
 } // namespace

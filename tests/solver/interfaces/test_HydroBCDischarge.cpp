@@ -126,16 +126,27 @@ TEST(HydroBCDischarge, OutflowBeyondTheImposedDischargeIsPushedBack) {
   }
 }
 
-TEST(HydroBCDischarge, DryCellReceivesTheImposedMassOnly) {
-  const std::vector<double> discharges = {-2.0, 1.5, 0.0};
-  for (double Q : discharges) {
-    SCOPED_TRACE("Q = " + std::to_string(Q));
+TEST(HydroBCDischarge, DryCellTakesInflowOnlyAndNoMomentum) {
+  struct DryCase {
+    const char* what;
+    double h, Q, Fh;
+  };
+  const std::vector<DryCase> cases = {
+      {"inflow fills a dry cell", 0.0, -2.0, -2.0},
+      {"outflow passes nothing: a dry cell has no water to give", 0.0, 1.5, 0.0},
+      {"outflow at a depth of exactly 1e-4", 1e-4, 1.5, 0.0},
+      {"outflow at a depth left negative", -0.02, 0.75, 0.0},
+      {"no discharge", 0.0, 0.0, 0.0},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
     Edge e;
     CellSWE cell;
-    cell.U.set_values(0.0, 0.0, 0.0);
-    HydroBCDischarge bc(cell, e.n1, e.n2, Q);
+    cell.U.set_values(tc.h, 0.0, 0.0);
+    HydroBCDischarge bc(cell, e.n1, e.n2, tc.Q);
     bc.Flux();
-    EXPECT_EQ(cell.fluxBalance.h, -Q * Edge::L); // a negative Q fills, a positive Q drains
+    EXPECT_EQ(bc.Fh, tc.Fh);
+    EXPECT_EQ(cell.fluxBalance.h, -(tc.Fh * Edge::L));
     EXPECT_EQ(cell.fluxBalance.qx, 0.0);
     EXPECT_EQ(cell.fluxBalance.qy, 0.0);
   }

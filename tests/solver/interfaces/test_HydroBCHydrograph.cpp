@@ -20,6 +20,7 @@ struct SeriesCase {
 };
 
 // Times 0, 10, 30 with discharges 0, 5, -5; the time only moves forward within one series.
+// Past the last time the series holds its last value.
 TEST(HydroBCHydrograph, InterpolatesAndMovesOnAtAKnot) {
   ScratchDir dir;
   dir.write("hydro.txt", "3\n0 0\n10\t5\n30 -5\n");
@@ -34,7 +35,8 @@ TEST(HydroBCHydrograph, InterpolatesAndMovesOnAtAKnot) {
       {"at a knot: the knot value exactly, next segment", 10.0, 5.0, 1},
       {"second segment", 20.0, 0.0, 1},
       {"at the last knot: last segment kept", 30.0, -5.0, 1},
-      {"past the last knot: last segment extended", 40.0, -10.0, 1},
+      {"past the last knot: the last value held", 40.0, -5.0, 1},
+      {"long after the last knot", 1e6, -5.0, 1},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -44,7 +46,8 @@ TEST(HydroBCHydrograph, InterpolatesAndMovesOnAtAKnot) {
     EXPECT_EQ(bc.series.currentIndex, k.index);
     EXPECT_NEAR(bc.Q, k.Q, 1e-12);
     EXPECT_EQ(bc.Qt, 0.0);
-    EXPECT_NEAR(cell.fluxBalance.h, -k.Q, 1e-12); // dry cell: the mass only, L = 1
+    // Dry cell: the mass of an inflow only, L = 1; an outflow passes nothing.
+    EXPECT_NEAR(cell.fluxBalance.h, k.Q > 0.0 ? 0.0 : -k.Q, 1e-12);
   }
   Globals::t = 10.0;
   HydroBCHydrograph fresh(cell, n1, n2, dir.file("hydro.txt"));

@@ -34,7 +34,7 @@ TEST(HydroBCLimnigraph, InterpolatesAndMovesOnPastAKnot) {
       {"at a knot: still on the segment before", 10.0, 2.0, 0},
       {"just past the knot", 12.0, 1.95, 1},
       {"at the last knot", 30.0, 1.5, 1},
-      {"past the last knot: last segment extended", 50.0, 1.0, 1},
+      {"past the last knot: the last value held", 50.0, 1.5, 1},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);

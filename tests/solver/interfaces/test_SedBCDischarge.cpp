@@ -133,17 +133,19 @@ TEST(SedBCDischarge, ClosedBoundaryPushesBackOnOutflow) {
   EXPECT_LT(cell.fluxBalance.qx, -sigma);
 }
 
-TEST(SedBCDischarge, DryCellExchangesWaterOnly) {
+TEST(SedBCDischarge, DryCellTakesInflowOnly) {
   Globals_Sed::g_sedimentsPorosity = 0.4;
   struct DryCase {
     const char* what;
-    double h, Q, Qs;
+    double h, Q, Qs, Fh;
   };
   const std::vector<DryCase> cases = {
-      {"inflow fills a dry cell", 0.0, -0.5, 0.0},
-      {"outflow drains a cell even when dry", 1e-4, 0.25, 0.0},
-      {"no sediment on a dry cell, whatever Qs", 0.0, -0.5, 0.3},
-      {"depth not a number counts as dry", std::numeric_limits<double>::quiet_NaN(), -0.5, 0.0},
+      {"inflow fills a dry cell", 0.0, -0.5, 0.0, -0.5},
+      {"outflow passes nothing: a dry cell has no water to give", 1e-4, 0.25, 0.0, 0.0},
+      {"outflow at a depth left negative", -0.01, 0.25, 0.0, 0.0},
+      {"no sediment on a dry cell, whatever Qs", 0.0, -0.5, 0.3, -0.5},
+      {"depth not a number counts as dry", std::numeric_limits<double>::quiet_NaN(), -0.5, 0.0,
+       -0.5},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.what);
@@ -154,8 +156,8 @@ TEST(SedBCDischarge, DryCellExchangesWaterOnly) {
 
     bc.Flux();
 
-    EXPECT_EQ(bc.Fh, tc.Q);
-    EXPECT_EQ(cell.fluxBalance.h, -(tc.Q * 3.0));
+    EXPECT_EQ(bc.Fh, tc.Fh);
+    EXPECT_EQ(cell.fluxBalance.h, -(tc.Fh * 3.0));
     EXPECT_EQ(cell.fluxBalance.qx, 0.0);
     EXPECT_EQ(cell.fluxBalance.qy, 0.0);
     EXPECT_EQ(cell.fluxBalance.hs, 0.0);

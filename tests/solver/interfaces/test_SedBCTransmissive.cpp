@@ -112,6 +112,42 @@ TEST(SedBCTransmissive, WaterAndSedimentFluxes) {
   }
 }
 
+TEST(SedBCTransmissive, NoLayerLeavesACellThatHasNone) {
+  Globals_Sed::g_sedimentsPorosity = 0.4;
+  struct LayerCase {
+    const char* what;
+    Side s;
+    bool zero; // Fhs is 0 where the formula would take layer out
+  };
+  const std::vector<LayerCase> cases = {
+      {"layer 5e-5 carried out at the outgoing wave",
+       {0.5, 0.6, 0.0, 5e-5, 0.0, 0.0, 0.0, 2.0, 2.0 + 5e-5},
+       true},
+      {"layer exactly 1e-4", {0.5, 0.6, 0.0, 1e-4, 0.0, 0.0, 0.0, 2.0, 2.0 + 1e-4}, true},
+      {"layer 2e-4 leaves", {0.5, 0.6, 0.0, 2e-4, 0.0, 0.0, 0.0, 2.0, 2.0 + 2e-4}, false},
+      {"bed load entering a bare cell", {0.5, -0.6, 0.0, 0.0, -0.01, 0.0, 0.0, 2.0, 2.0}, false},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    CellSWE_Exner cell;
+    setState(cell, tc.s);
+    MeshNode n1(0.0, 0.0, 0.0), n2(0.0, 3.0, 0.0); // normal (1, 0), length 3
+    SedBCTransmissive bc(cell, n1, n2);
+
+    bc.Flux();
+
+    const Expected e = outflow(tc.s, 1.0, 0.0, 0.4);
+    EXPECT_NE(e.Fhs, 0.0);
+    if (tc.zero) {
+      EXPECT_EQ(bc.Fhs, 0.0);
+    } else {
+      EXPECT_NEAR(bc.Fhs, e.Fhs, 1e-15);
+    }
+    EXPECT_EQ(cell.fluxBalance.hs, -(bc.Fhs * 3.0));
+    EXPECT_DOUBLE_EQ(bc.Fh, e.Fh); // the water is not affected
+  }
+}
+
 TEST(SedBCTransmissive, NoBedLoadCarriesNoSediment) {
   Globals_Sed::g_sedimentsPorosity = 0.4;
   const std::vector<std::pair<const char*, Side>> cases = {

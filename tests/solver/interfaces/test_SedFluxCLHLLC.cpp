@@ -476,3 +476,111 @@ TEST(SedFluxCLHLLC, WaterFluxesAreThoseOfTheShallowWaterFlux) {
     EXPECT_EQ(sr.fluxBalance.qy, hr.fluxBalance.qy);
   }
 }
+
+// A dry cell whose sediment layer stands above the other cell's surface exchanges nothing, even
+// when its fixed bed lies below that surface; the bed-step corrections still use the fixed beds.
+TEST(SedFluxCLHLLC, DryBankTestCountsTheLayerOfTheDryCell) {
+  Globals_Sed::g_sedimentsPorosity = 0.4;
+  struct BankCase {
+    const char* what;
+    Side l, r;
+    bool bank; // no water and no layer exchanged
+  };
+  const std::vector<BankCase> cases = {
+      // Dry bed at 0 under a 0.3 m layer (zb = 0.3); the wet surface at 0.2.
+      {"dry left with its layer above the wet surface",
+       {1e-5, 0, 0, 0.3, 0, 0, 0, 0.0},
+       {0.2, 0, 0, 0.0, 0, 0, 0, 0.0},
+       true},
+      {"dry right with its layer above the wet surface",
+       {0.2, 0.05, 0, 0.0, 0, 0, 0, 0.0},
+       {0.0, 0, 0, 0.3, 0, 0, 0, 0.0},
+       true},
+      // The same dry cell beside a surface at 0.5: water passes onto it.
+      {"dry left below the wet surface",
+       {1e-5, 0, 0, 0.3, 0, 0, 0, 0.0},
+       {0.5, 0, 0, 0.0, 0, 0, 0, 0.0},
+       false},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    Pair pr;
+    pr.set(tc.l, tc.r);
+    pr.flux.Flux();
+    if (tc.bank) {
+      EXPECT_EQ(pr.flux.Fh, 0.0);
+      EXPECT_EQ(pr.flux.Fhs, 0.0);
+      EXPECT_EQ(pr.left.fluxBalance.h, 0.0);
+      EXPECT_EQ(pr.right.fluxBalance.h, 0.0);
+      EXPECT_EQ(pr.left.fluxBalance.hs, 0.0);
+      EXPECT_EQ(pr.right.fluxBalance.hs, 0.0);
+    } else {
+      EXPECT_LT(pr.flux.Fh, 0.0); // into the dry left cell
+    }
+    // The momentum fluxes keep the fixed beds: no bed step here, so each side receives the
+    // interior momentum flux of the HLL form alone.
+    EXPECT_EQ(pr.flux.dz, 0.0);
+  }
+}
+
+// A side whose layer is not thicker than 1e-4 gives no layer away, whichever way Fhs points;
+// a side that has a layer still does.
+TEST(SedFluxCLHLLC, NoLayerLeavesASideThatHasNone) {
+  Globals_Sed::g_sedimentsPorosity = 0.4;
+  enum class Way { None, LeftToRight, RightToLeft };
+  struct LayerCase {
+    const char* what;
+    Side l, r;
+    Way way;
+  };
+  // Water 1 m deep at 0.5 m/s on both sides, along +x or -x. Without bed-load derivatives the
+  // sediment bounds along +x are SL = vn - c and 0, and the HLL form gives qsnR / (1 - p):
+  // bed load downstream of the edge takes layer from the upstream side.
+  const std::vector<LayerCase> cases = {
+      {"bed load downstream of a bare left side",
+       {1.0, 0.5, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+       {1.0, 0.5, 0.0, 0.3, 0.01, 0.0, 0.0, 0.0},
+       Way::None},
+      {"left layer exactly 1e-4",
+       {1.0, 0.5, 0.0, 1e-4, 0.0, 0.0, 0.0, 0.0},
+       {1.0, 0.5, 0.0, 0.3, 0.01, 0.0, 0.0, 0.0},
+       Way::None},
+      {"left layer 2e-4 gives",
+       {1.0, 0.5, 0.0, 2e-4, 0.0, 0.0, 0.0, 0.0},
+       {1.0, 0.5, 0.0, 0.3, 0.01, 0.0, 0.0, 0.0},
+       Way::LeftToRight},
+      // Along -x the bed load of the left side, downstream, would take layer from the right.
+      {"bed load downstream of a bare right side",
+       {1.0, -0.5, 0.0, 0.01, -0.05, 0.0, 0.0, 0.0},
+       {1.0, -0.5, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+       Way::None},
+      {"right layer 2e-4 gives",
+       {1.0, -0.5, 0.0, 0.01, -0.05, 0.0, 0.0, 0.0},
+       {1.0, -0.5, 0.0, 2e-4, 0.0, 0.0, 0.0, 0.0},
+       Way::RightToLeft},
+      {"a layered side gives to a bare one",
+       {1.0, 0.5, 0.0, 0.3, 0.01, 0.0, -0.05, 0.0},
+       {1.0, 0.5, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+       Way::LeftToRight},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    Pair pr;
+    pr.set(tc.l, tc.r);
+    pr.flux.Flux();
+    switch (tc.way) {
+    case Way::None:
+      EXPECT_EQ(pr.flux.Fhs, 0.0);
+      break;
+    case Way::LeftToRight:
+      EXPECT_GT(pr.flux.Fhs, 0.0);
+      break;
+    case Way::RightToLeft:
+      EXPECT_LT(pr.flux.Fhs, 0.0);
+      break;
+    }
+    EXPECT_GT(pr.flux.Fh * tc.l.qx, 0.0); // the water flows on
+    EXPECT_EQ(pr.left.fluxBalance.hs, -pr.flux.Fhs);
+    EXPECT_EQ(pr.right.fluxBalance.hs, pr.flux.Fhs);
+  }
+}
