@@ -14,12 +14,16 @@
 #include "solver/reader.hpp"
 #include "solver/utils.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,84 @@ std::string recordPrefix(const std::string& fileName, int record) {
 }
 
 std::string range(int count) { return "(0.." + std::to_string(count - 1) + ")"; }
+
+// The unordered node pair of an edge as one key.
+std::uint64_t edgeKey(int a, int b) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(a, b))) << 32 |
+         static_cast<std::uint32_t>(std::max(a, b));
+}
+
+// Whether the cell's node list has `from` followed by `to` (the last node is followed by the
+// first). A cell lists each node once.
+bool followedBy(const ComputationalCell& cell, const MeshNode* from, const MeshNode* to) {
+  for (int i = 0; i < cell.nNodes; ++i) {
+    if (cell.nodes[i] == from) {
+      return cell.nodes[cell.NextNode(i)] == to;
+    }
+  }
+  return false;
+}
+
+// Stops the run when interfaces record `record` cannot be a face of the mesh: an interior
+// record with one cell on both sides; an edge from node1 to node2 that does not run along its
+// first cell's node order, or for an interior record not against its second cell's; an edge
+// that an earlier record already has. A record whose two nodes are one is left to the edge
+// length check of the model. The record's edge is added to `edges` for checkEdgesOnce.
+void checkRecordEdge(const PhysicalModel& model, const std::string& path, int record, int left,
+                     int rightOrCode, int node1, int node2,
+                     std::vector<std::pair<std::uint64_t, int>>& edges) {
+  const std::string counted = " (records are counted from 0)\n";
+  if (rightOrCode == left) {
+    utils::stopRun(recordPrefix(path, record) + "cell " + std::to_string(left) +
+                   " is on both sides of the edge; an interior record joins two cells" + counted);
+  }
+  if (node1 == node2) {
+    return;
+  }
+  const std::string edge =
+      "the edge from node " + std::to_string(node1) + " to node " + std::to_string(node2);
+  const MeshNode* first = &model.nodes[node1];
+  const MeshNode* second = &model.nodes[node2];
+  if (!followedBy(*model.cells[left], first, second)) {
+    utils::stopRun(recordPrefix(path, record) + edge + " is not an edge of its first cell " +
+                   std::to_string(left) + ": node " + std::to_string(node2) +
+                   " does not follow node " + std::to_string(node1) + " in the cell's node list" +
+                   counted);
+  }
+  if (rightOrCode >= 0 && !followedBy(*model.cells[rightOrCode], second, first)) {
+    utils::stopRun(recordPrefix(path, record) + edge + " is not an edge of its second cell " +
+                   std::to_string(rightOrCode) + " taken the other way: node " +
+                   std::to_string(node1) + " does not follow node " + std::to_string(node2) +
+                   " in the cell's node list" + counted);
+  }
+  edges.emplace_back(edgeKey(node1, node2), record);
+}
+
+// Stops the run when two records have the same edge (the same two nodes, in either order),
+// naming the first record in file order that repeats the edge of an earlier one. `edges` holds
+// each record's edge key with the record, and is sorted here.
+void checkEdgesOnce(const std::string& path, std::vector<std::pair<std::uint64_t, int>>& edges) {
+  std::sort(edges.begin(), edges.end());
+  int repeat = -1;
+  int earlier = -1;
+  for (std::size_t i = 1; i < edges.size(); ++i) {
+    // The first record of a run of one key is its earliest; the next is its first repeat.
+    if (edges[i].first == edges[i - 1].first && (i < 2 || edges[i - 2].first != edges[i].first) &&
+        (repeat < 0 || edges[i].second < repeat)) {
+      repeat = edges[i].second;
+      earlier = edges[i - 1].second;
+    }
+  }
+  if (repeat >= 0) {
+    const auto found =
+        std::find_if(edges.begin(), edges.end(), [&](const auto& e) { return e.second == repeat; });
+    const std::uint64_t key = found->first;
+    utils::stopRun(recordPrefix(path, repeat) + "the edge between node " +
+                   std::to_string(key >> 32) + " and node " + std::to_string(key & 0xffffffffU) +
+                   " is already the edge of record " + std::to_string(earlier) +
+                   "; each edge of the mesh has one record (records are counted from 0)\n");
+  }
+}
 
 } // namespace
 
@@ -283,13 +365,39 @@ std::ifstream Domain::OpenFile(std::string path) {
 void Domain::readNodes(std::string path) {
   std::ifstream in = OpenFile(path);
   const int count = utils::readCount(in, path, "nodes", 3);
-  physicalModel->nNodes = count;
-  physicalModel->nodes = new MeshNode[static_cast<std::size_t>(count)];
-  for (int i = 0; i < count; ++i) {
-    if (!(in >> physicalModel->nodes[i])) {
-      utils::stopRun("Error: " + path + ", node " + std::to_string(i) +
-                     ": expected three coordinates x y z, " + utils::whatWasRead(in) +
-                     " (nodes are counted from 0)\n");
+  // Node i: x, y and z, each read whole; zb stays as the node was built.
+  const auto readNode = [&](int i, double(&xyz)[3]) {
+    for (double& v : xyz) {
+      std::string seen;
+      if (!utils::readDouble(in, v, seen)) {
+        utils::stopRun("Error: " + path + ", node " + std::to_string(i) +
+                       ": expected three coordinates x y z, " + seen +
+                       " (nodes are counted from 0)\n");
+      }
+    }
+  };
+  double xyz[3] = {0.0, 0.0, 0.0};
+  if (utils::roomKnown(in, count)) {
+    physicalModel->nNodes = count;
+    physicalModel->nodes = new MeshNode[static_cast<std::size_t>(count)];
+    for (int i = 0; i < count; ++i) {
+      readNode(i, xyz);
+      physicalModel->nodes[i].SetNode(xyz[0], xyz[1], xyz[2]);
+    }
+  } else {
+    // An input of unknown size: the coordinates are kept as they arrive, and the node array is
+    // made once all of them are read.
+    std::vector<std::array<double, 3>> read;
+    read.reserve(utils::firstRoom(in, count));
+    for (int i = 0; i < count; ++i) {
+      readNode(i, xyz);
+      read.push_back({xyz[0], xyz[1], xyz[2]});
+    }
+    physicalModel->nNodes = count;
+    physicalModel->nodes = new MeshNode[static_cast<std::size_t>(count)];
+    for (int i = 0; i < count; ++i) {
+      const auto& p = read[static_cast<std::size_t>(i)];
+      physicalModel->nodes[i].SetNode(p[0], p[1], p[2]);
     }
   }
   in.close();
@@ -299,7 +407,10 @@ void Domain::readCellsGeometry(std::string path) {
   std::ifstream in = OpenFile(path);
   const int count = utils::readCount(in, path, "cells", 4);
   physicalModel->nCells = count;
-  physicalModel->cells = new ComputationalCell*[static_cast<std::size_t>(count)]();
+  // Left null for an input of unknown size: buildCells then grows the array as cells arrive.
+  physicalModel->cells = utils::roomKnown(in, count)
+                             ? new ComputationalCell*[static_cast<std::size_t>(count)]()
+                             : nullptr;
   physicalModel->inputName = path;
   physicalModel->buildCells(in);
   in.close();
@@ -329,14 +440,27 @@ int Domain::readInterfaces(std::string path) {
     }
   }
 
+  // The cells as read, which the interface builder would have reversed when clockwise.
+  for (int j = 0; j < physicalModel->nCells; ++j) {
+    ModelHelpers::checkCounterClockwise(*physicalModel->cells[j], cellsFile, j);
+  }
+
   const int count = utils::readCount(in, path, "interface records", 5);
   const int nCells = physicalModel->nCells;
   const int nNodes = physicalModel->nNodes;
-  physicalModel->nInterfaces = count;
-  physicalModel->interfaces = new GenericInterface*[static_cast<std::size_t>(count)]();
+  // Room for every record, or for an input of unknown size a first part of them: the array then
+  // grows as records arrive, `nInterfaces` being its length meanwhile.
+  const std::size_t room = utils::firstRoom(in, count);
+  physicalModel->nInterfaces = static_cast<int>(room);
+  physicalModel->interfaces = new GenericInterface*[room]();
   physicalModel->inputName = path;
+  std::vector<std::pair<std::uint64_t, int>> edges;
+  edges.reserve(room);
   int roeRecords = 0;
   for (int k = 0; k < count; ++k) {
+    if (k == physicalModel->nInterfaces) {
+      ModelHelpers::growSlots(physicalModel->interfaces, physicalModel->nInterfaces, count);
+    }
     int left = 0;
     int rightOrCode = 0;
     int node1 = 0;
@@ -374,6 +498,7 @@ int Domain::readInterfaces(std::string path) {
                      " is on the boundary of the mesh and needs a boundary condition (records "
                      "are counted from 0)\n");
     }
+    checkRecordEdge(*physicalModel, path, k, left, rightOrCode, node1, node2, edges);
     if (code == 2 || (code == -1 && fluxScheme == 2)) {
       ++roeRecords;
     }
@@ -381,6 +506,7 @@ int Domain::readInterfaces(std::string path) {
                                   physicalModel->nodes[node2], code, in);
   }
   in.close();
+  checkEdgesOnce(path, edges);
 
   if (modelCode == "Tarnwick" && (fluxScheme == 2 || roeRecords > 0)) {
     std::string lost;

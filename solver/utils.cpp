@@ -2,9 +2,13 @@
 
 #include "solver/Globals.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <locale.h>
 
 namespace utils {
 
@@ -68,6 +72,69 @@ bool readInteger(std::istream& in, int& value, std::string& seen) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+// The "C" numeric conventions (a point before the decimals), whatever the process's locale.
+locale_t classicLocale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+// Whether `token` spells a decimal number in the characters stream input of a double takes:
+// digits, a point, a sign and an exponent mark. Hexadecimal digits, "inf" and "nan", which
+// strtod also reads, and a decimal comma fall outside.
+bool decimalCharacters(const std::string& token) {
+  return std::all_of(token.begin(), token.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
+  });
+}
+
+} // namespace
+
+bool readDouble(std::istream& in, double& value, std::string& seen) {
+  thread_local std::string token;
+  if (!(in >> token)) {
+    seen = "the file ends";
+    return false;
+  }
+  if (!token.empty() && decimalCharacters(token)) {
+    // Stream input of a double gathers these same characters and converts them with strtod in
+    // the "C" locale, so a token read whole has the same value.
+    const char* first = token.c_str();
+    char* end = nullptr;
+    const double v = strtod_l(first, &end, classicLocale());
+    if (end == first + token.size()) {
+      if (std::isfinite(v)) {
+        value = v;
+        return true;
+      }
+      seen = "read \"" + token + "\", which is too large to be held as a number";
+      return false;
+    }
+  }
+  seen = "read \"" + token + "\"";
+  return false;
+}
+
+bool roomKnown(std::istream& in, long long count) {
+  if (count <= kCountReadFirst || in.eof()) {
+    return true;
+  }
+  const bool seekable = in.tellg() != std::istream::pos_type(-1);
+  in.clear(in.rdstate() & ~std::ios::failbit);
+  return seekable;
+}
+
+std::size_t firstRoom(std::istream& in, long long count) {
+  if (count <= 0) {
+    return 0;
+  }
+  if (roomKnown(in, count)) {
+    return static_cast<std::size_t>(count);
+  }
+  return static_cast<std::size_t>(std::min<long long>(count, kFirstRoom));
 }
 
 int readCount(std::istream& in, const std::string& fileName, const std::string& what, int tokens) {

@@ -7,9 +7,11 @@
 #include "solver/outputs/COutput.hpp"
 #include "solver/utils.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -29,7 +31,9 @@ Gauge::Gauge(std::string positionsFile, Domain* domain_, double t0) : domain(dom
   measureInterval = utils::readToken<double>(in, positionsFile, head, "the measure interval");
 
   utils::checkCountFits(in, positionsFile + ", header", "the gauge count", gaugeCount, 3);
-  gaugeCells = new ComputationalCell*[static_cast<std::size_t>(gaugeCount)];
+  // The cells are kept as the points arrive; the array is made once all are read.
+  std::vector<ComputationalCell*> found;
+  found.reserve(utils::firstRoom(in, gaugeCount));
   for (int i = 0; i < gaugeCount; ++i) {
     const std::string record = "gauge point " + std::to_string(i);
     const double x =
@@ -38,8 +42,8 @@ Gauge::Gauge(std::string positionsFile, Domain* domain_, double t0) : domain(dom
         utils::readToken<double>(in, positionsFile, record, "the y coordinate", kCounting);
     const double z =
         utils::readToken<double>(in, positionsFile, record, "the z coordinate", kCounting);
-    gaugeCells[i] = domain->CellWithPoint(x, y, z);
-    if (gaugeCells[i] == nullptr) {
+    found.push_back(domain->CellWithPoint(x, y, z));
+    if (found.back() == nullptr) {
       std::ostringstream point;
       point << "(" << x << ", " << y << ")";
       utils::stopRun("Error: " + positionsFile + ", " + record + " " + point.str() +
@@ -47,6 +51,8 @@ Gauge::Gauge(std::string positionsFile, Domain* domain_, double t0) : domain(dom
     }
   }
   in.close();
+  gaugeCells = new ComputationalCell*[static_cast<std::size_t>(gaugeCount)];
+  std::copy(found.begin(), found.end(), gaugeCells);
 
   resultsPath = Globals::g_outputPath + gaugeName;
   resultsFile.open(resultsPath, std::ios::out | std::ios::trunc);
