@@ -55,9 +55,44 @@ std::string whatWasRead(std::istream& in) {
   return "read \"" + token + "\"";
 }
 
+namespace {
+
+// White space as the "C" locale classifies it: blank, tab, line feed, vertical tab, form feed,
+// carriage return.
+bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Reads the next whitespace-delimited token into `token`, as `in >> token` does in the "C"
+// locale and with the same stream states (eofbit when the token ends the input; failbit and
+// eofbit when no token is left), but straight from the stream buffer: the string extractor looks
+// its character classes up anew at every call, which costs more than the reading on a mesh file.
+bool readWord(std::istream& in, std::string& token) {
+  token.clear();
+  const std::istream::sentry ready(in, true);
+  if (!ready) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
+  std::streambuf* buffer = in.rdbuf();
+  using Traits = std::streambuf::traits_type;
+  int c = buffer->sgetc();
+  while (c != Traits::eof() && isSpace(c)) {
+    c = buffer->snextc();
+  }
+  while (c != Traits::eof() && !isSpace(c)) {
+    token.push_back(Traits::to_char_type(c));
+    c = buffer->snextc();
+  }
+  if (c == Traits::eof()) {
+    in.setstate(token.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+  }
+  return !token.empty();
+}
+
+} // namespace
+
 bool readInteger(std::istream& in, int& value, std::string& seen) {
-  std::string token;
-  if (!(in >> token)) {
+  thread_local std::string token;
+  if (!readWord(in, token)) {
     seen = "the file ends";
     return false;
   }
@@ -95,11 +130,11 @@ bool decimalCharacters(const std::string& token) {
 
 bool readDouble(std::istream& in, double& value, std::string& seen) {
   thread_local std::string token;
-  if (!(in >> token)) {
+  if (!readWord(in, token)) {
     seen = "the file ends";
     return false;
   }
-  if (!token.empty() && decimalCharacters(token)) {
+  if (decimalCharacters(token)) {
     // Stream input of a double gathers these same characters and converts them with strtod in
     // the "C" locale, so a token read whole has the same value.
     const char* first = token.c_str();

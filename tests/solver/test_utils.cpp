@@ -206,6 +206,37 @@ TEST(SolverUtils, ReadTokenStopsNamingTheFileAndTheRecord) {
   EXPECT_EQ(utils::readToken<std::string>(in, "f.txt", "header", "a name"), "name");
 }
 
+// The readers take tokens as the string extractor does: separated by any white space of the "C"
+// locale, with the same stream states after each read (the count check relies on eofbit).
+TEST(SolverUtils, ReadersSplitTokensAndSetTheStreamStatesAsStreamInputDoes) {
+  const char* const texts[] = {"5", "5 ", " \t\r\n5\v\f6", "5\n6\n", "", " \n ", "7 8 9"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(testing::PrintToString(std::string(text)));
+    std::istringstream expected(text);
+    std::istringstream asIntegers(text);
+    std::istringstream asNumbers(text);
+    for (int k = 0; k < 4; ++k) {
+      std::string token;
+      const bool read = static_cast<bool>(expected >> token);
+      int integer = 0;
+      double number = 0.0;
+      std::string seen;
+      EXPECT_EQ(utils::readInteger(asIntegers, integer, seen), read);
+      EXPECT_EQ(utils::readDouble(asNumbers, number, seen), read);
+      if (read) {
+        EXPECT_EQ(std::to_string(integer), token);
+        EXPECT_EQ(number, std::stod(token));
+      } else {
+        EXPECT_EQ(seen, "the file ends");
+      }
+      for (const std::istream* in : {&asIntegers, &asNumbers}) {
+        EXPECT_EQ(in->eof(), expected.eof());
+        EXPECT_EQ(in->fail(), expected.fail());
+      }
+    }
+  }
+}
+
 // A stream over bytes that cannot tell its position, as a pipe cannot.
 class PipeBuffer : public std::streambuf {
 public:
