@@ -33,11 +33,18 @@ std::string recordPrefix(const std::string& fileName, int record) {
 
 std::string range(int count) { return "(0.." + std::to_string(count - 1) + ")"; }
 
-// The unordered node pair of an edge as one key.
-std::uint64_t edgeKey(int a, int b) {
-  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(a, b))) << 32 |
-         static_cast<std::uint32_t>(std::max(a, b));
-}
+// The edge of an interfaces record: its two nodes, the lower first, and the record. Twelve bytes,
+// kept for every record until the last one is read.
+struct RecordEdge {
+  std::uint32_t low;
+  std::uint32_t high;
+  std::int32_t record;
+
+  bool operator<(const RecordEdge& o) const {
+    return low != o.low ? low < o.low : high != o.high ? high < o.high : record < o.record;
+  }
+  bool sameEdge(const RecordEdge& o) const { return low == o.low && high == o.high; }
+};
 
 // Whether the cell's node list has `from` followed by `to` (the last node is followed by the
 // first). A cell lists each node once.
@@ -56,8 +63,7 @@ bool followedBy(const ComputationalCell& cell, const MeshNode* from, const MeshN
 // that an earlier record already has. A record whose two nodes are one is left to the edge
 // length check of the model. The record's edge is added to `edges` for checkEdgesOnce.
 void checkRecordEdge(const PhysicalModel& model, const std::string& path, int record, int left,
-                     int rightOrCode, int node1, int node2,
-                     std::vector<std::pair<std::uint64_t, int>>& edges) {
+                     int rightOrCode, int node1, int node2, std::vector<RecordEdge>& edges) {
   const std::string counted = " (records are counted from 0)\n";
   if (rightOrCode == left) {
     utils::stopRun(recordPrefix(path, record) + "cell " + std::to_string(left) +
@@ -82,31 +88,29 @@ void checkRecordEdge(const PhysicalModel& model, const std::string& path, int re
                    std::to_string(node1) + " does not follow node " + std::to_string(node2) +
                    " in the cell's node list" + counted);
   }
-  edges.emplace_back(edgeKey(node1, node2), record);
+  edges.push_back(RecordEdge{static_cast<std::uint32_t>(std::min(node1, node2)),
+                             static_cast<std::uint32_t>(std::max(node1, node2)), record});
 }
 
 // Stops the run when two records have the same edge (the same two nodes, in either order),
 // naming the first record in file order that repeats the edge of an earlier one. `edges` holds
-// each record's edge key with the record, and is sorted here.
-void checkEdgesOnce(const std::string& path, std::vector<std::pair<std::uint64_t, int>>& edges) {
+// the edge of every record, and is sorted here.
+void checkEdgesOnce(const std::string& path, std::vector<RecordEdge>& edges) {
   std::sort(edges.begin(), edges.end());
-  int repeat = -1;
-  int earlier = -1;
+  const RecordEdge* repeat = nullptr;
+  const RecordEdge* earlier = nullptr;
   for (std::size_t i = 1; i < edges.size(); ++i) {
-    // The first record of a run of one key is its earliest; the next is its first repeat.
-    if (edges[i].first == edges[i - 1].first && (i < 2 || edges[i - 2].first != edges[i].first) &&
-        (repeat < 0 || edges[i].second < repeat)) {
-      repeat = edges[i].second;
-      earlier = edges[i - 1].second;
+    // The first record of a run of one edge is its earliest; the next is its first repeat.
+    if (edges[i].sameEdge(edges[i - 1]) && (i < 2 || !edges[i].sameEdge(edges[i - 2])) &&
+        (repeat == nullptr || edges[i].record < repeat->record)) {
+      repeat = &edges[i];
+      earlier = &edges[i - 1];
     }
   }
-  if (repeat >= 0) {
-    const auto found =
-        std::find_if(edges.begin(), edges.end(), [&](const auto& e) { return e.second == repeat; });
-    const std::uint64_t key = found->first;
-    utils::stopRun(recordPrefix(path, repeat) + "the edge between node " +
-                   std::to_string(key >> 32) + " and node " + std::to_string(key & 0xffffffffU) +
-                   " is already the edge of record " + std::to_string(earlier) +
+  if (repeat != nullptr) {
+    utils::stopRun(recordPrefix(path, repeat->record) + "the edge between node " +
+                   std::to_string(repeat->low) + " and node " + std::to_string(repeat->high) +
+                   " is already the edge of record " + std::to_string(earlier->record) +
                    "; each edge of the mesh has one record (records are counted from 0)\n");
   }
 }
@@ -454,7 +458,7 @@ int Domain::readInterfaces(std::string path) {
   physicalModel->nInterfaces = static_cast<int>(room);
   physicalModel->interfaces = new GenericInterface*[room]();
   physicalModel->inputName = path;
-  std::vector<std::pair<std::uint64_t, int>> edges;
+  std::vector<RecordEdge> edges;
   edges.reserve(room);
   int roeRecords = 0;
   for (int k = 0; k < count; ++k) {
