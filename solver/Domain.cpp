@@ -59,9 +59,9 @@ bool followedBy(const ComputationalCell& cell, const MeshNode* from, const MeshN
 
 // Stops the run when interfaces record `record` cannot be a face of the mesh: an interior
 // record with one cell on both sides; an edge from node1 to node2 that does not run along its
-// first cell's node order, or for an interior record not against its second cell's; an edge
-// that an earlier record already has. A record whose two nodes are one is left to the edge
-// length check of the model. The record's edge is added to `edges` for checkEdgesOnce.
+// first cell's node order, or for an interior record not against its second cell's. A record
+// whose two nodes are one is left to the edge length check of the model. The record's edge is
+// added to `edges`, for checkEdgesOnce to find an edge that two records have.
 void checkRecordEdge(const PhysicalModel& model, const std::string& path, int record, int left,
                      int rightOrCode, int node1, int node2, std::vector<RecordEdge>& edges) {
   const std::string counted = " (records are counted from 0)\n";
@@ -444,7 +444,8 @@ int Domain::readInterfaces(std::string path) {
     }
   }
 
-  // The cells as read, which the interface builder would have reversed when clockwise.
+  // Cells listed clockwise are checked only now that the interfaces file is there: when the
+  // interface builder runs, it reverses them itself and the run stops for a relaunch.
   for (int j = 0; j < physicalModel->nCells; ++j) {
     ModelHelpers::checkCounterClockwise(*physicalModel->cells[j], cellsFile, j);
   }
