@@ -85,10 +85,17 @@ public:
   /// opened stops the run with "   The file <path> couldn't be opened!".
   std::ifstream OpenFile(std::string path);
 
+  /// The mesh readers. Every number is one whole token (utils::readDouble, readInteger); a
+  /// record that does not read stops the run naming the file and the record. The records of an
+  /// input whose size cannot be told (a pipe) are kept as they arrive, so that a count beyond
+  /// what it holds costs no memory. The cells must list distinct nodes and have an area.
   void readNodes(std::string path);
   void readCellsGeometry(std::string path);
   /// Reads the interfaces file; when it is missing, asks whether to build it with lattrix.
-  /// Returns 1, having read nothing, when lattrix rewrote the cells file; else 0.
+  /// Returns 1, having read nothing, when lattrix rewrote the cells file; else 0. Once the file
+  /// is open, a cell listed clockwise stops the run, and so does a record the fluxes cannot use:
+  /// one cell on both sides, an edge that is not one of its first cell (in that cell's node
+  /// order) or of its second cell (the other way), or an edge that an earlier record has.
   int readInterfaces(std::string path);
 
   /// The time loop from startTime to endTime: per pass the due outputs are launched, the time

@@ -44,9 +44,12 @@ std::string recordPrefix(const std::string& fileName, const std::string& kind, i
 void readCells(const std::string& fileName) {
   std::ifstream in = openInput(fileName);
   const int count = utils::readCount(in, fileName, "cells", 4);
-  myCells.assign(static_cast<std::size_t>(count), Cell());
+  // Room for every cell only when the size of the file vouches for the count; otherwise the
+  // cells are kept as they arrive.
+  myCells.clear();
+  myCells.reserve(utils::firstRoom(in, count));
   for (int c = 0; c < count; ++c) {
-    Cell& cell = myCells[static_cast<std::size_t>(c)];
+    Cell& cell = myCells.emplace_back();
     std::string seen;
     if (!utils::readInteger(in, cell.nodeCount, seen)) {
       utils::stopRun(recordPrefix(fileName, "cell", c) + "expected the node count of the cell, " +
@@ -59,26 +62,32 @@ void readCells(const std::string& fileName) {
     }
     utils::checkCountFits(in, fileName + ", cell " + std::to_string(c), "node count",
                           cell.nodeCount, 1);
-    cell.nodeIds.resize(static_cast<std::size_t>(cell.nodeCount));
-    cell.edgeDone.assign(static_cast<std::size_t>(cell.nodeCount), 0);
-    for (int& id : cell.nodeIds) {
+    cell.nodeIds.reserve(utils::firstRoom(in, cell.nodeCount));
+    for (int i = 0; i < cell.nodeCount; ++i) {
+      int id = 0;
       if (!utils::readInteger(in, id, seen)) {
         utils::stopRun(recordPrefix(fileName, "cell", c) + "expected a node index, " + seen +
                        " (cells are counted from 0)\n");
       }
+      cell.nodeIds.push_back(id);
     }
+    cell.edgeDone.assign(static_cast<std::size_t>(cell.nodeCount), 0);
   }
 }
 
 void readNodes(const std::string& fileName) {
   std::ifstream in = openInput(fileName);
   const int count = utils::readCount(in, fileName, "nodes", 3);
-  myNodes.assign(static_cast<std::size_t>(count), {0.0, 0.0, 0.0});
+  myNodes.clear();
+  myNodes.reserve(utils::firstRoom(in, count));
   for (int i = 0; i < count; ++i) {
-    auto& node = myNodes[static_cast<std::size_t>(i)];
-    if (!(in >> node[0] >> node[1] >> node[2])) {
-      utils::stopRun(recordPrefix(fileName, "node", i) + "expected three coordinates x y z, " +
-                     utils::whatWasRead(in) + " (nodes are counted from 0)\n");
+    auto& node = myNodes.emplace_back(std::array<double, 3>{0.0, 0.0, 0.0});
+    for (double& v : node) {
+      std::string seen;
+      if (!utils::readDouble(in, v, seen)) {
+        utils::stopRun(recordPrefix(fileName, "node", i) + "expected three coordinates x y z, " +
+                       seen + " (nodes are counted from 0)\n");
+      }
     }
   }
 }
@@ -111,13 +120,14 @@ std::vector<BoundaryCondition> readBoundaryConditions(const std::string& fileNam
   const int count = utils::readCount(in, fileName, "boundary conditions", 3);
   const bool hasDirectory = fileName.find_first_of("/\\") != std::string::npos;
   const std::string prefix = hasDirectory ? utils::getPath(fileName) + "/" : "";
-  std::vector<BoundaryCondition> conditions(static_cast<std::size_t>(count));
+  std::vector<BoundaryCondition> conditions;
+  conditions.reserve(utils::firstRoom(in, count));
   for (int p = 0; p < count; ++p) {
-    BoundaryCondition& bc = conditions[static_cast<std::size_t>(p)];
+    BoundaryCondition& bc = conditions.emplace_back();
     std::string seen;
-    if (!(in >> bc.a >> bc.b)) {
+    if (!utils::readDouble(in, bc.a, seen) || !utils::readDouble(in, bc.b, seen)) {
       utils::stopRun(recordPrefix(fileName, "record", p) +
-                     "expected two node indices and a boundary code, " + utils::whatWasRead(in) +
+                     "expected two node indices and a boundary code, " + seen +
                      " (records are counted from 0)\n");
     }
     if (!utils::readInteger(in, bc.code, seen)) {
@@ -140,10 +150,9 @@ std::vector<BoundaryCondition> readBoundaryConditions(const std::string& fileNam
       }
       bc.file = prefix + word;
     } else if (bc.code == -3 || bc.code == -4) {
-      if (!(in >> bc.value)) {
+      if (!utils::readDouble(in, bc.value, seen)) {
         utils::stopRun(recordPrefix(fileName, "record", p) + "expected a number after code " +
-                       std::to_string(bc.code) + ", " + utils::whatWasRead(in) +
-                       " (records are counted from 0)\n");
+                       std::to_string(bc.code) + ", " + seen + " (records are counted from 0)\n");
       }
     }
   }

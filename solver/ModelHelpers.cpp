@@ -4,12 +4,15 @@
 #include "solver/interfaces/GenericInterface.hpp"
 #include "solver/utils.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <iostream>
+#include <sstream>
 #include <unistd.h>
 
 namespace ModelHelpers {
@@ -46,9 +49,10 @@ void stopUndefinedCode(int code, int recordCode, const std::string& fileName, in
 
 int readNodeCount(std::istream& in, const std::string& fileName, int cell) {
   int n = 0;
-  if (!(in >> n)) {
-    utils::stopRun(cellPrefix(fileName, cell) + "expected the node count of the cell, " +
-                   utils::whatWasRead(in) + " (cells are counted from 0)\n");
+  std::string seen;
+  if (!utils::readInteger(in, n, seen)) {
+    utils::stopRun(cellPrefix(fileName, cell) + "expected the node count of the cell, " + seen +
+                   " (cells are counted from 0)\n");
   }
   if (n < 3) {
     utils::stopRun(cellPrefix(fileName, cell) + "node count " + std::to_string(n) +
@@ -60,8 +64,9 @@ int readNodeCount(std::istream& in, const std::string& fileName, int cell) {
 
 int readNodeIndex(std::istream& in, const std::string& fileName, int cell, int nNodes) {
   int k = 0;
-  if (!(in >> k)) {
-    utils::stopRun(cellPrefix(fileName, cell) + "expected a node index, " + utils::whatWasRead(in) +
+  std::string seen;
+  if (!utils::readInteger(in, k, seen)) {
+    utils::stopRun(cellPrefix(fileName, cell) + "expected a node index, " + seen +
                    " (cells are counted from 0)\n");
   }
   if (k < 0 || k >= nNodes) {
@@ -69,6 +74,60 @@ int readNodeIndex(std::istream& in, const std::string& fileName, int cell, int n
                    " is out of range (0.." + std::to_string(nNodes - 1) + ")\n");
   }
   return k;
+}
+
+void checkDistinctNodes(const std::vector<MeshNode*>& list, const MeshNode* nodes,
+                        const std::string& fileName, int cell) {
+  const MeshNode* twice = nullptr;
+  if (list.size() <= 8) {
+    for (std::size_t i = 0; i < list.size() && twice == nullptr; ++i) {
+      for (std::size_t k = i + 1; k < list.size(); ++k) {
+        if (list[i] == list[k]) {
+          twice = list[i];
+          break;
+        }
+      }
+    }
+  } else {
+    std::vector<const MeshNode*> sorted(list.begin(), list.end());
+    std::sort(sorted.begin(), sorted.end(), std::less<const MeshNode*>());
+    const auto found = std::adjacent_find(sorted.begin(), sorted.end());
+    if (found != sorted.end()) {
+      twice = *found;
+    }
+  }
+  if (twice != nullptr) {
+    utils::stopRun(cellPrefix(fileName, cell) + "node " + std::to_string(twice - nodes) +
+                   " is listed twice; a cell lists each of its nodes once (cells are counted "
+                   "from 0)\n");
+  }
+}
+
+void checkCellArea(const ComputationalCell& cell, const std::string& fileName, int index) {
+  // Written so that a NaN area stops as well.
+  if (!(cell.area > 0.0)) {
+    utils::stopRun(cellPrefix(fileName, index) +
+                   "the cell has no area: its nodes lie on one line (cells are counted from "
+                   "0)\n");
+  }
+}
+
+void checkCounterClockwise(const ComputationalCell& cell, const std::string& fileName, int index) {
+  // The fan triangles of the area about the centre, each with its sign: positive when the
+  // triangle (node i, node i+1, centre) turns counter-clockwise.
+  double signedArea = 0.0;
+  const MeshNode& C = cell.center;
+  for (int i = 0; i < cell.nNodes; ++i) {
+    const MeshNode& A = *cell.nodes[i];
+    const MeshNode& B = *cell.nodes[cell.NextNode(i)];
+    signedArea += ((B.x * C.y + (A.x * B.y + A.y * C.x)) - C.y * A.x - B.y * C.x - A.y * B.x) / 2.0;
+  }
+  if (signedArea < 0.0) {
+    utils::stopRun(cellPrefix(fileName, index) +
+                   "the nodes of the cell are listed clockwise; cells list their nodes "
+                   "counter-clockwise, and gridwarden repairs a mesh whose cells are listed "
+                   "clockwise (cells are counted from 0)\n");
+  }
 }
 
 void registerInterface(PhysicalModel& model, int index, int left, int rightOrCode) {
@@ -98,10 +157,10 @@ void checkEdgeLength(const MeshNode& node1, const MeshNode& node2, const std::st
 
 double readRecordNumber(std::istream& in, const std::string& fileName, int record, int code) {
   double v = 0.0;
-  if (!(in >> v)) {
+  std::string seen;
+  if (!utils::readDouble(in, v, seen)) {
     utils::stopRun(recordPrefix(fileName, record) + "expected a number after boundary code " +
-                   std::to_string(code) + ", " + utils::whatWasRead(in) +
-                   " (records are counted from 0)\n");
+                   std::to_string(code) + ", " + seen + " (records are counted from 0)\n");
   }
   return v;
 }
@@ -118,11 +177,23 @@ std::string readRecordWord(std::istream& in, const std::string& fileName, int re
 
 double readCellValue(std::istream& in, const std::string& fileName, int cell) {
   double v = 0.0;
-  if (!(in >> v)) {
-    utils::stopRun(cellPrefix(fileName, cell) + "expected a number, " + utils::whatWasRead(in) +
+  std::string seen;
+  if (!utils::readDouble(in, v, seen)) {
+    utils::stopRun(cellPrefix(fileName, cell) + "expected a number, " + seen +
                    " (records are counted from 0, one per cell)\n");
   }
   return v;
+}
+
+void checkNotNegative(double value, const std::string& fileName, int cell,
+                      const std::string& what) {
+  if (value < 0.0) {
+    std::ostringstream text;
+    text << value;
+    utils::stopRun(cellPrefix(fileName, cell) + what + " " + text.str() +
+                   " is negative; it cannot be below 0 (records are counted from 0, one per "
+                   "cell)\n");
+  }
 }
 
 void updateCells(PhysicalModel& model) {

@@ -2,7 +2,9 @@
 
 #include "solver/MeshNode.hpp"
 #include "solver/PhysicalModel.hpp"
+#include "solver/utils.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <initializer_list>
@@ -63,25 +65,68 @@ int readNodeCount(std::istream& in, const std::string& fileName, int cell);
 /// integer, or when the index is outside 0..nNodes-1.
 int readNodeIndex(std::istream& in, const std::string& fileName, int cell, int nNodes);
 
+/// Makes more room in `slots`, an array of `size` pointers that is to hold `total` of them: a new
+/// array of twice the size (at least utils::kFirstRoom, at most `total`) takes the first `size`
+/// pointers, the rest null, and replaces the former one; `size` becomes its length. For records
+/// of an input whose size is not known before they are read, so that the array grows with what
+/// arrives instead of being made for a count the input may not hold.
+template <class T> void growSlots(T**& slots, int& size, int total) {
+  const long long wanted = std::max<long long>(2LL * size, utils::kFirstRoom);
+  const int length = static_cast<int>(std::min<long long>(wanted, total));
+  T** grown = new T*[static_cast<std::size_t>(length)]();
+  std::copy(slots, slots + size, grown);
+  delete[] slots;
+  slots = grown;
+  size = length;
+}
+
+/// Stops the run when cell record `cell` lists one node twice ("node <k> is listed twice");
+/// `list` holds the record's node references into `nodes`.
+void checkDistinctNodes(const std::vector<MeshNode*>& list, const MeshNode* nodes,
+                        const std::string& fileName, int cell);
+
+/// Stops the run when the cell built from record `index` has no area (its nodes on one line):
+/// the update of such a cell divides by 0.
+void checkCellArea(const ComputationalCell& cell, const std::string& fileName, int index);
+
+/// Stops the run when the cell built from record `index` lists its nodes clockwise: the sum of
+/// its signed fan triangles about the centre (the terms of its area, each with its sign) is
+/// negative. Its interfaces then have their normals pointing into it. The message names
+/// gridwarden, which repairs such a mesh.
+void checkCounterClockwise(const ComputationalCell& cell, const std::string& fileName, int index);
+
 /// Creates the cells of a model from the body of its cells file (the count has been read into
-/// `model.nCells` and `model.cells` allocated by the mesh reader). Cell j is a new CellT stored at
+/// `model.nCells` by the mesh reader, which allocated `model.cells` for all of them, or left it
+/// null when the size of the input is not known: the array then grows with growSlots as the
+/// records arrive, `model.nCells` being its length meanwhile). Cell j is a new CellT stored at
 /// `model.cells[j]` before its record is read; its record (node count, then the node indices) is
-/// read and handed to setGeometry(j, list, n). Messages name `model.inputName`.
+/// read and handed to setGeometry(j, list, n), and checkDistinctNodes and checkCellArea are
+/// applied to it (the orientation is checked once the interfaces file is known to be there, as
+/// the interface builder repairs it). Messages name `model.inputName`.
 ///
 ///   SWE::buildCells        -> ModelHelpers::buildCellsOf<CellSWE>(*this, in);
 ///   SWE_Exner::buildCells  -> ModelHelpers::buildCellsOf<CellSWE_Exner>(*this, in);
 template <class CellT> void buildCellsOf(PhysicalModel& model, std::istream& in) {
+  const int total = model.nCells;
+  if (model.cells == nullptr) {
+    model.nCells = 0;
+  }
   std::vector<MeshNode*> list;
-  for (int j = 0; j < model.nCells; ++j) {
+  for (int j = 0; j < total; ++j) {
+    if (j == model.nCells) {
+      growSlots(model.cells, model.nCells, total);
+    }
     auto* cell = new CellT();
     model.cells[j] = cell;
     const int n = readNodeCount(in, model.inputName, j);
-    list.assign(static_cast<std::size_t>(n), nullptr);
+    // The list grows with the indices read, whatever count the record gives.
+    list.clear();
     for (int i = 0; i < n; ++i) {
-      list[static_cast<std::size_t>(i)] =
-          &model.nodes[readNodeIndex(in, model.inputName, j, model.nNodes)];
+      list.push_back(&model.nodes[readNodeIndex(in, model.inputName, j, model.nNodes)]);
     }
+    checkDistinctNodes(list, model.nodes, model.inputName, j);
     cell->setGeometry(j, list.data(), n);
+    checkCellArea(*cell, model.inputName, j);
   }
 }
 
@@ -108,6 +153,10 @@ std::string readRecordWord(std::istream& in, const std::string& fileName, int re
 /// fixed bed level, sediment level: one record per cell, no count line). Stops the run naming the
 /// file and the cell when the file ends before the value or the token is not a number.
 double readCellValue(std::istream& in, const std::string& fileName, int cell);
+
+/// Stops the run when `value`, the `what` of cell `cell` in a per-cell file, is below 0:
+/// "Error: <fileName>, cell <cell>: <what> <value> is negative ...".
+void checkNotNegative(double value, const std::string& fileName, int cell, const std::string& what);
 
 /// The cell loop of a flow step: Update() on every cell, each iteration touching only its own
 /// cell (in parallel with guided scheduling in the OpenMP build, in index order otherwise).

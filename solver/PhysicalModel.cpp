@@ -48,7 +48,10 @@ void PhysicalModel::setHydrodynamicConditions(std::ifstream& in) {
 
 void PhysicalModel::setFriction(std::ifstream& in) {
   for (int j = 0; j < nCells; ++j) {
-    cells[j]->setFriction(ModelHelpers::readCellValue(in, inputName, j));
+    const double n = ModelHelpers::readCellValue(in, inputName, j);
+    // The friction term squares n, so a negative coefficient would act as a positive one.
+    ModelHelpers::checkNotNegative(n, inputName, j, "Manning coefficient");
+    cells[j]->setFriction(n);
   }
 }
 

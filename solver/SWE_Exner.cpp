@@ -27,7 +27,9 @@ void SWE_Exner::setSedimentsParam(std::ifstream& /*in*/) {}
 
 void SWE_Exner::setSedimentsLevel(std::ifstream& in) {
   for (int j = 0; j < nCells; ++j) {
-    cells[j]->set_hs(ModelHelpers::readCellValue(in, inputName, j));
+    const double hs = ModelHelpers::readCellValue(in, inputName, j);
+    ModelHelpers::checkNotNegative(hs, inputName, j, "erodible-layer thickness");
+    cells[j]->set_hs(hs);
   }
 }
 

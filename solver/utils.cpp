@@ -2,9 +2,13 @@
 
 #include "solver/Globals.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <locale.h>
 
 namespace utils {
 
@@ -51,9 +55,44 @@ std::string whatWasRead(std::istream& in) {
   return "read \"" + token + "\"";
 }
 
+namespace {
+
+// White space as the "C" locale classifies it: blank, tab, line feed, vertical tab, form feed,
+// carriage return.
+bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Reads the next whitespace-delimited token into `token`, as `in >> token` does in the "C"
+// locale and with the same stream states (eofbit when the token ends the input; failbit and
+// eofbit when no token is left), but straight from the stream buffer: the string extractor looks
+// its character classes up anew at every call, which costs more than the reading on a mesh file.
+bool readWord(std::istream& in, std::string& token) {
+  token.clear();
+  const std::istream::sentry ready(in, true);
+  if (!ready) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
+  std::streambuf* buffer = in.rdbuf();
+  using Traits = std::streambuf::traits_type;
+  int c = buffer->sgetc();
+  while (c != Traits::eof() && isSpace(c)) {
+    c = buffer->snextc();
+  }
+  while (c != Traits::eof() && !isSpace(c)) {
+    token.push_back(Traits::to_char_type(c));
+    c = buffer->snextc();
+  }
+  if (c == Traits::eof()) {
+    in.setstate(token.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+  }
+  return !token.empty();
+}
+
+} // namespace
+
 bool readInteger(std::istream& in, int& value, std::string& seen) {
-  std::string token;
-  if (!(in >> token)) {
+  thread_local std::string token;
+  if (!readWord(in, token)) {
     seen = "the file ends";
     return false;
   }
@@ -68,6 +107,69 @@ bool readInteger(std::istream& in, int& value, std::string& seen) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+// The "C" numeric conventions (a point before the decimals), whatever the process's locale.
+locale_t classicLocale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+// Whether `token` spells a decimal number in the characters stream input of a double takes:
+// digits, a point, a sign and an exponent mark. Hexadecimal digits, "inf" and "nan", which
+// strtod also reads, and a decimal comma fall outside.
+bool decimalCharacters(const std::string& token) {
+  return std::all_of(token.begin(), token.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
+  });
+}
+
+} // namespace
+
+bool readDouble(std::istream& in, double& value, std::string& seen) {
+  thread_local std::string token;
+  if (!readWord(in, token)) {
+    seen = "the file ends";
+    return false;
+  }
+  if (decimalCharacters(token)) {
+    // Stream input of a double gathers these same characters and converts them with strtod in
+    // the "C" locale, so a token read whole has the same value.
+    const char* first = token.c_str();
+    char* end = nullptr;
+    const double v = strtod_l(first, &end, classicLocale());
+    if (end == first + token.size()) {
+      if (std::isfinite(v)) {
+        value = v;
+        return true;
+      }
+      seen = "read \"" + token + "\", which is too large to be held as a number";
+      return false;
+    }
+  }
+  seen = "read \"" + token + "\"";
+  return false;
+}
+
+bool roomKnown(std::istream& in, long long count) {
+  if (count <= kCountReadFirst || in.eof()) {
+    return true;
+  }
+  const bool seekable = in.tellg() != std::istream::pos_type(-1);
+  in.clear(in.rdstate() & ~std::ios::failbit);
+  return seekable;
+}
+
+std::size_t firstRoom(std::istream& in, long long count) {
+  if (count <= 0) {
+    return 0;
+  }
+  if (roomKnown(in, count)) {
+    return static_cast<std::size_t>(count);
+  }
+  return static_cast<std::size_t>(std::min<long long>(count, kFirstRoom));
 }
 
 int readCount(std::istream& in, const std::string& fileName, const std::string& what, int tokens) {

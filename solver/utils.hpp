@@ -2,9 +2,11 @@
 
 #include "common/utils.hpp"
 
+#include <cstddef>
 #include <fstream>
 #include <istream>
 #include <string>
+#include <type_traits>
 
 /// File-name and run-log helpers of the flow solver.
 namespace utils {
@@ -29,6 +31,27 @@ std::string whatWasRead(std::istream& in);
 /// failure `seen` tells what was met: the end of the file, or the token.
 bool readInteger(std::istream& in, int& value, std::string& seen);
 
+/// Reads one token as a whole finite decimal number, with the value that stream input of a
+/// double gives it. A token that stream input would read only in part ("0,03", "1.5abc",
+/// "0x3"), that it does not read ("nan", "inf") or that lies beyond the range of a double
+/// ("1e400") does not read. On failure `seen` tells what was met: the end of the file, or the
+/// token.
+bool readDouble(std::istream& in, double& value, std::string& seen);
+
+/// Whether room for `count` records of `in` can be made before they are read: the count is at
+/// most kCountReadFirst, or `in` is a file whose size checkCountFits held the count against.
+/// Otherwise (a pipe, a FIFO, a device) the records are to be kept in storage that grows as
+/// they arrive, so that a count far beyond what the input holds costs no memory.
+bool roomKnown(std::istream& in, long long count);
+
+/// The records to make room for at first when room for all of them cannot be made before they
+/// are read; the room then doubles as they arrive.
+constexpr int kFirstRoom = 1 << 16;
+
+/// The room to make at first for `count` records of `in`: all of them when roomKnown, else at
+/// most kFirstRoom.
+std::size_t firstRoom(std::istream& in, long long count);
+
 /// The count that opens a counted file whose records hold at least `tokens` tokens each: stops
 /// naming `fileName` when it does not read as an integer, is negative, or is more than the rest
 /// of the file can hold.
@@ -36,13 +59,25 @@ int readCount(std::istream& in, const std::string& fileName, const std::string& 
 
 /// One value of type T of `record` in `file`; stops with "Error: <file>, <record>: expected
 /// <what>, <what was read><note>" when it does not read.
+/// Numbers are read whole, as readDouble and readInteger read them.
 template <class T>
 T readToken(std::istream& in, const std::string& file, const std::string& record,
             const std::string& what, const std::string& note = "") {
   T value{};
-  if (!(in >> value)) {
-    stopRun("Error: " + file + ", " + record + ": expected " + what + ", " + whatWasRead(in) +
-            note + "\n");
+  std::string seen;
+  bool read = false;
+  if constexpr (std::is_same_v<T, double>) {
+    read = readDouble(in, value, seen);
+  } else if constexpr (std::is_same_v<T, int>) {
+    read = readInteger(in, value, seen);
+  } else {
+    read = static_cast<bool>(in >> value);
+    if (!read) {
+      seen = whatWasRead(in);
+    }
+  }
+  if (!read) {
+    stopRun("Error: " + file + ", " + record + ": expected " + what + ", " + seen + note + "\n");
   }
   return value;
 }

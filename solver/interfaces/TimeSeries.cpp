@@ -10,8 +10,8 @@ namespace {
 // Reads one number of pair `pair`; `what` is "time" or "value".
 double readPairNumber(std::ifstream& in, const std::string& fileName, int pair, const char* what) {
   double v = 0.0;
-  if (!(in >> v)) {
-    const std::string found = utils::whatWasRead(in);
+  std::string found;
+  if (!utils::readDouble(in, v, found)) {
     utils::stopRun("Error: " + fileName + ", pair " + std::to_string(pair) + ": expected the " +
                    what + " as a number, " + found + " (pairs are counted from 0)\n");
   }
@@ -32,9 +32,11 @@ TimeSeries::TimeSeries(const std::string& fileName, KnotRule rule) : knotRule(ru
     utils::stopRun("cannot open file " + fileName + " for input\n");
   }
   int n = 0;
-  if (!(in >> n)) {
+  std::string seen;
+  if (!utils::readInteger(in, n, seen)) {
     utils::stopRun("Error: " + fileName +
-                   ": expected the number of pairs (an integer) as the first token\n");
+                   ": expected the number of pairs (an integer) as the first token, " + seen +
+                   "\n");
   }
   if (n < 0) {
     utils::stopRun("Error: " + fileName + ": the number of pairs " + std::to_string(n) +
@@ -46,11 +48,13 @@ TimeSeries::TimeSeries(const std::string& fileName, KnotRule rule) : knotRule(ru
                    "\n");
   }
   utils::checkCountFits(in, fileName, "the number of pairs", n, 2);
-  times.resize(static_cast<std::size_t>(n));
-  values.resize(static_cast<std::size_t>(n));
+  // The pairs are kept as they arrive: room for all of them at once only when the size of the
+  // file vouches for the count.
+  times.reserve(utils::firstRoom(in, n));
+  values.reserve(utils::firstRoom(in, n));
   for (int i = 0; i < n; ++i) {
-    times[i] = readPairNumber(in, fileName, i, "time");
-    values[i] = readPairNumber(in, fileName, i, "value");
+    times.push_back(readPairNumber(in, fileName, i, "time"));
+    values.push_back(readPairNumber(in, fileName, i, "value"));
     if (i > 0 && !(times[i] > times[i - 1])) {
       utils::stopRun("Error: " + fileName + ", pair " + std::to_string(i) + ": time " +
                      numberText(times[i]) + " does not come after the time " +

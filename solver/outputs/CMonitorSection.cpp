@@ -44,19 +44,19 @@ CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** in
   resultsName = utils::readToken<std::string>(in, sectionsFile, head, "the results file name");
 
   utils::checkCountFits(in, sectionsFile + ", header", "the section count", sectionCount, 1);
-  sectionInterfaces.resize(static_cast<std::size_t>(sectionCount));
-  sectionReversed.resize(static_cast<std::size_t>(sectionCount));
-  sectionSizes.assign(static_cast<std::size_t>(sectionCount), 0);
-  sectionDischarges.assign(static_cast<std::size_t>(sectionCount), 0.0);
+  // The sections are kept as they arrive.
+  sectionInterfaces.reserve(utils::firstRoom(in, sectionCount));
+  sectionReversed.reserve(utils::firstRoom(in, sectionCount));
+  sectionSizes.reserve(utils::firstRoom(in, sectionCount));
 
   for (int s = 0; s < sectionCount; ++s) {
     const std::string record = "section " + std::to_string(s);
     const int n =
         utils::readNonNegative(in, sectionsFile, record, "the number of interfaces", kCounting);
     utils::checkCountFits(in, sectionsFile + ", " + record, "the number of interfaces", n, 1);
-    sectionSizes[static_cast<std::size_t>(s)] = n;
-    auto& list = sectionInterfaces[static_cast<std::size_t>(s)];
-    list.reserve(static_cast<std::size_t>(n));
+    sectionSizes.push_back(n);
+    auto& list = sectionInterfaces.emplace_back();
+    list.reserve(utils::firstRoom(in, n));
     for (int k = 0; k < n; ++k) {
       const int index =
           utils::readToken<int>(in, sectionsFile, record, "an interface index", kCounting);
@@ -72,8 +72,9 @@ CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** in
       }
       list.push_back(interfaces[index]);
     }
-    sectionReversed[static_cast<std::size_t>(s)] = countedAgainstNormal(list);
+    sectionReversed.push_back(countedAgainstNormal(list));
   }
+  sectionDischarges.assign(static_cast<std::size_t>(sectionCount), 0.0);
   nextMeasureTime = t0;
   in.close();
   sectionsName = sectionsFile;

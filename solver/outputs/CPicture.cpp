@@ -18,8 +18,8 @@ CPicture::CPicture(std::string timesFile) {
   }
   pictureCount = utils::readNonNegative(in, timesFile, "header", "the picture count");
   utils::checkCountFits(in, timesFile + ", header", "the picture count", pictureCount, 1);
-  pictureTimes.reserve(static_cast<std::size_t>(pictureCount));
-  pictureNames.reserve(static_cast<std::size_t>(pictureCount));
+  pictureTimes.reserve(utils::firstRoom(in, pictureCount));
+  pictureNames.reserve(utils::firstRoom(in, pictureCount));
   for (int i = 0; i < pictureCount; ++i) {
     const double time = utils::readToken<double>(in, timesFile, "time " + std::to_string(i),
                                                  "a picture time", " (times are counted from 0)");

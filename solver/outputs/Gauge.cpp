@@ -8,9 +8,11 @@
 #include "solver/outputs/MeasureInterval.hpp"
 #include "solver/utils.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -31,7 +33,9 @@ Gauge::Gauge(std::string positionsFile, Domain* domain_, double t0, bool createR
   measureInterval = outputs::readMeasureInterval(in, positionsFile, head);
 
   utils::checkCountFits(in, positionsFile + ", header", "the gauge count", gaugeCount, 3);
-  gaugeCells = new ComputationalCell*[static_cast<std::size_t>(gaugeCount)];
+  // The cells are kept as the points arrive; the array is made once all are read.
+  std::vector<ComputationalCell*> found;
+  found.reserve(utils::firstRoom(in, gaugeCount));
   for (int i = 0; i < gaugeCount; ++i) {
     const std::string record = "gauge point " + std::to_string(i);
     const double x =
@@ -40,8 +44,8 @@ Gauge::Gauge(std::string positionsFile, Domain* domain_, double t0, bool createR
         utils::readToken<double>(in, positionsFile, record, "the y coordinate", kCounting);
     const double z =
         utils::readToken<double>(in, positionsFile, record, "the z coordinate", kCounting);
-    gaugeCells[i] = domain->CellWithPoint(x, y, z);
-    if (gaugeCells[i] == nullptr) {
+    found.push_back(domain->CellWithPoint(x, y, z));
+    if (found.back() == nullptr) {
       std::ostringstream point;
       point << "(" << x << ", " << y << ")";
       utils::stopRun("Error: " + positionsFile + ", " + record + " " + point.str() +
@@ -49,6 +53,8 @@ Gauge::Gauge(std::string positionsFile, Domain* domain_, double t0, bool createR
     }
   }
   in.close();
+  gaugeCells = new ComputationalCell*[static_cast<std::size_t>(gaugeCount)];
+  std::copy(found.begin(), found.end(), gaugeCells);
 
   resultsPath = Globals::g_outputPath + gaugeName;
   positionsName = positionsFile;

@@ -416,6 +416,304 @@ TEST(BadInputs, PerCellFiles) {
   });
 }
 
+// A number is one whole token: a decimal comma, trailing letters, a hexadecimal number or a
+// count with a decimal point stop the set-up naming the file and the record, in every file.
+TEST(BadInputs, NumbersAreReadWhole) {
+  const auto friction = [](json& j) { j["model"]["conditions"]["friction"] = "friction.txt"; };
+  const auto bed = [](json& j) { j["model"]["conditions"]["fixed bed level file"] = "bed.txt"; };
+  const auto gauges = [](json& j) { j["output"]["gauges"] = "gauges.txt"; };
+  const auto sections = [](json& j) { j["output"]["discharges"] = "sections.txt"; };
+  const auto pictures = [](json& j) { j["output"]["snapshots of flow"] = "pictures.txt"; };
+  const std::string series = "0 -33 0 1 -33 series.txt";
+  const std::vector<SolverCase> cases = {
+      {"decimal comma in the friction file",
+       {{"friction.txt", "0.03\n0,03\n0.03\n"}},
+       friction,
+       "Error: friction.txt, cell 1: expected a number, read \"0,03\""},
+      {"trailing letters in the friction file",
+       {{"friction.txt", "1.5abc\n0.03\n0.03\n"}},
+       friction,
+       "Error: friction.txt, cell 0: expected a number, read \"1.5abc\""},
+      {"hexadecimal bed level",
+       {{"bed.txt", "0\n0x3\n0\n"}},
+       bed,
+       "Error: bed.txt, cell 1: expected a number, read \"0x3\""},
+      {"decimal comma in the initial conditions",
+       {{"initial.txt", "1 0 0\n1,5 0 0\n1 0 0\n"}},
+       {},
+       "Error: initial.txt, cell 1: expected a number, read \"1,5\""},
+      {"decimal comma in a node",
+       {{"nodes.txt", replaced(kNodes, "20 0 0", "20 0,5 0")}},
+       {},
+       "Error: nodes.txt, node 2: expected three coordinates x y z, read \"0,5\""},
+      {"trailing letters in a node",
+       {{"nodes.txt", replaced(kNodes, "20 0 0", "20 1.5abc 0")}},
+       {},
+       "Error: nodes.txt, node 2: expected three coordinates x y z, read \"1.5abc\""},
+      {"hexadecimal node coordinate",
+       {{"nodes.txt", replaced(kNodes, "20 0 0", "0x3 0 0")}},
+       {},
+       "Error: nodes.txt, node 2: expected three coordinates x y z, read \"0x3\""},
+      {"node count with a decimal point",
+       {{"nodes.txt", replaced(kNodes, "8\n", "8.0\n")}},
+       {},
+       "Error: nodes.txt: expected the number of nodes first, read \"8.0\""},
+      {"cell count with a decimal point",
+       {{"cells.txt", replaced(kCells, "3\n", "3.0\n")}},
+       {},
+       "Error: cells.txt: expected the number of cells first, read \"3.0\""},
+      {"node count of a cell with a decimal point",
+       {{"cells.txt", replaced(kCells, "4 1 2 6 5", "4.0 1 2 6 5")}},
+       {},
+       "Error: cells.txt, cell 1: expected the node count of the cell, read \"4.0\""},
+      {"hexadecimal node index of a cell",
+       {{"cells.txt", replaced(kCells, "4 1 2 6 5", "4 1 0x2 6 5")}},
+       {},
+       "Error: cells.txt, cell 1: expected a node index, read \"0x2\""},
+      {"interfaces count with a decimal point",
+       {{"edges.txt", replaced(kEdges, "10\n", "10.0\n")}},
+       {},
+       "Error: edges.txt: expected the number of interface records first, read \"10.0\""},
+      {"decimal comma in a boundary value",
+       {{"edges.txt", edgesWith("0 -3 0 1 -3 0,5")}},
+       {},
+       "Error: edges.txt, record 2: expected a number after boundary code -3, read \"0,5\""},
+      {"time-series count with a decimal point",
+       {{"edges.txt", edgesWith(series)}, {"series.txt", "2.0\n0 1\n9 1\n"}},
+       {},
+       "Error: series.txt: expected the number of pairs (an integer) as the first token, read "
+       "\"2.0\""},
+      {"decimal comma in a time series",
+       {{"edges.txt", edgesWith(series)}, {"series.txt", "2\n0 0,5\n9 1\n"}},
+       {},
+       "Error: series.txt, pair 0: expected the value as a number, read \"0,5\""},
+      {"hexadecimal time in a time series",
+       {{"edges.txt", edgesWith(series)}, {"series.txt", "2\n0 1\n0x9 1\n"}},
+       {},
+       "Error: series.txt, pair 1: expected the time as a number, read \"0x9\""},
+      {"gauge count with a decimal point",
+       {{"gauges.txt", "1.0 g.txt 1\n5 5 0\n"}},
+       gauges,
+       "Error: gauges.txt, header: expected the gauge count, read \"1.0\""},
+      {"decimal comma in a gauge point",
+       {{"gauges.txt", "1 g.txt 1\n5 5,5 0\n"}},
+       gauges,
+       "Error: gauges.txt, gauge point 0: expected the y coordinate, read \"5,5\""},
+      {"trailing letters in a gauge point",
+       {{"gauges.txt", "1 g.txt 1\n1.5abc 5 0\n"}},
+       gauges,
+       "Error: gauges.txt, gauge point 0: expected the x coordinate, read \"1.5abc\""},
+      {"hexadecimal measure interval of the gauges",
+       {{"gauges.txt", "1 g.txt 0x3\n5 5 0\n"}},
+       gauges,
+       "Error: gauges.txt, header: expected the measure interval, read \"0x3\""},
+      {"decimal comma in the measure interval of the sections",
+       {{"sections.txt", "1 0,5 s.txt\n1 0\n"}},
+       sections,
+       "Error: sections.txt, header: expected the measure interval, read \"0,5\""},
+      {"interface index of a section with a decimal point",
+       {{"sections.txt", "1 1 s.txt\n1 0.0\n"}},
+       sections,
+       "Error: sections.txt, section 0: expected an interface index, read \"0.0\""},
+      {"picture count with a decimal point",
+       {{"pictures.txt", "2.0\n1\n2\n"}},
+       pictures,
+       "Error: pictures.txt, header: expected the picture count, read \"2.0\""},
+      {"decimal comma in a picture time",
+       {{"pictures.txt", "2\n1\n2,5\n"}},
+       pictures,
+       "Error: pictures.txt, time 1: expected a picture time, read \"2,5\""},
+  };
+  for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
+    SCOPED_TRACE(exe);
+    runSolverCases(cases, exe);
+  }
+}
+
+// The files of the interface builder: numbers read whole there as well.
+TEST(BadInputs, NumbersAreReadWholeByTheInterfaceBuilder) {
+  const auto with = [](const std::string& cells, const std::string& nodes,
+                       const std::string& walls) {
+    return "y\n" + cells + "\n" + nodes + "\n" + walls + "\n";
+  };
+  std::vector<SolverCase> cases = {
+      {"cell count with a decimal point",
+       {{"c2.txt", "3.0\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n"}},
+       {},
+       "Error: c2.txt: expected the number of cells first, read \"3.0\"",
+       with("c2.txt", "nodes.txt", "walls.txt")},
+      {"hexadecimal node index of a cell",
+       {{"c2.txt", "3\n4 0 1 5 4\n4 1 2 6 5\n4 2 0x3 7 6\n"}},
+       {},
+       "Error: c2.txt, cell 2: expected a node index, read \"0x3\"",
+       with("c2.txt", "nodes.txt", "walls.txt")},
+      {"decimal comma in a node",
+       {{"n2.txt", replaced(kNodes, "20 0 0", "20 0,5 0")}},
+       {},
+       "Error: n2.txt, node 2: expected three coordinates x y z, read \"0,5\"",
+       with("cells.txt", "n2.txt", "walls.txt")},
+      {"node count with a decimal point",
+       {{"n2.txt", replaced(kNodes, "8\n", "8.0\n")}},
+       {},
+       "Error: n2.txt: expected the number of nodes first, read \"8.0\"",
+       with("cells.txt", "n2.txt", "walls.txt")},
+      {"trailing letters in a boundary condition's node",
+       {{"w2.txt", "1\n0 1.5abc -5\n"}},
+       {},
+       "Error: w2.txt, record 0: expected two node indices and a boundary code, read \"1.5abc\"",
+       with("cells.txt", "nodes.txt", "w2.txt")},
+      {"decimal comma in a boundary value",
+       {{"w2.txt", "1\n0 1 -3 0,5\n"}},
+       {},
+       "Error: w2.txt, record 0: expected a number after code -3, read \"0,5\"",
+       with("cells.txt", "nodes.txt", "w2.txt")},
+      {"boundary-conditions count with a decimal point",
+       {{"w2.txt", "1.0\n0 1 -5\n"}},
+       {},
+       "Error: w2.txt: expected the number of boundary conditions first, read \"1.0\"",
+       with("cells.txt", "nodes.txt", "w2.txt")},
+  };
+  for (SolverCase& c : cases) {
+    c.files.insert(c.files.begin(), {"edges.txt", kAbsent});
+  }
+  runSolverCases(cases, TARNWICK_EXE);
+}
+
+// Values no file may hold: a negative Manning coefficient (the friction term squares it), a
+// negative erodible-layer thickness, and numbers that are not finite.
+TEST(BadInputs, ValuesThatCannotBeRight) {
+  const auto friction = [](json& j) { j["model"]["conditions"]["friction"] = "friction.txt"; };
+  const auto sediment = [](json& j) {
+    j["model"]["name"] = "Brennock";
+    j["model"]["conditions"]["initial sediments level"] = "hs.txt";
+    j["model"]["parameters"] = {{"sediments mean grain diameter", 0.002},
+                                {"sediments density", 2.65},
+                                {"sediments friction coefficient", 0.03},
+                                {"sediments porosity", 0.4}};
+  };
+  const std::string tooLarge = ", which is too large to be held as a number";
+  const std::vector<SolverCase> cases = {
+      {"negative Manning coefficient",
+       {{"friction.txt", "0.03\n-0.03\n0.03\n"}},
+       friction,
+       "Error: friction.txt, cell 1: Manning coefficient -0.03 is negative"},
+      {"negative erodible-layer thickness",
+       {{"hs.txt", "0.1\n0.1\n-0.2\n"}},
+       sediment,
+       "Error: hs.txt, cell 2: erodible-layer thickness -0.2 is negative"},
+      {"node coordinate beyond the range of a double",
+       {{"nodes.txt", replaced(kNodes, "20 0 0", "20 1e400 0")}},
+       {},
+       "Error: nodes.txt, node 2: expected three coordinates x y z, read \"1e400\"" + tooLarge},
+      {"friction beyond the range of a double",
+       {{"friction.txt", "0.03\n1e400\n0.03\n"}},
+       friction,
+       "Error: friction.txt, cell 1: expected a number, read \"1e400\"" + tooLarge},
+      {"initial level NaN",
+       {{"initial.txt", "nan 0 0\n1 0 0\n1 0 0\n"}},
+       {},
+       "Error: initial.txt, cell 0: expected a number, read \"nan\""},
+      {"gauge point beyond the range of a double",
+       {{"gauges.txt", "1 g.txt 1\n-1e400 5 0\n"}},
+       [](json& j) { j["output"]["gauges"] = "gauges.txt"; },
+       "Error: gauges.txt, gauge point 0: expected the x coordinate, read \"-1e400\"" + tooLarge},
+      {"picture time infinite",
+       {{"pictures.txt", "1\ninf\n"}},
+       [](json& j) { j["output"]["snapshots of flow"] = "pictures.txt"; },
+       "Error: pictures.txt, time 0: expected a picture time, read \"inf\""},
+      {"time-series value beyond the range of a double",
+       {{"edges.txt", edgesWith("0 -33 0 1 -33 series.txt")}, {"series.txt", "2\n0 1e400\n9 1\n"}},
+       {},
+       "Error: series.txt, pair 0: expected the value as a number, read \"1e400\"" + tooLarge},
+  };
+  for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
+    SCOPED_TRACE(exe);
+    runSolverCases(cases, exe);
+  }
+}
+
+// Interfaces records and cells the fluxes cannot use. Nodes 8 and 9 are added beyond the
+// channel for the cases that need them; they belong to no cell of the channel.
+TEST(BadInputs, MeshRecordsTheFluxesCannotUse) {
+  const std::string nodes10 = replaced(kNodes, "8\n", "10\n") + "15 5 0\n40 0 0\n";
+  const std::string edges11 = replaced(kEdges, "10\n", "11\n");
+  const std::string counted = " (records are counted from 0)";
+  const std::vector<SolverCase> cases = {
+      {"interior record with one cell on both sides",
+       {{"edges.txt", replaced(kEdges, "0 1 1 5 -1", "0 0 1 5 -1")}},
+       {},
+       "Error: edges.txt, record 0: cell 0 is on both sides of the edge; an interior record joins "
+       "two cells" +
+           counted},
+      {"nodes in the reverse order of the first cell",
+       {{"edges.txt", edgesWith("0 -5 1 0 -5")}},
+       {},
+       "Error: edges.txt, record 2: the edge from node 1 to node 0 is not an edge of its first "
+       "cell 0: node 0 does not follow node 1 in the cell's node list" +
+           counted},
+      {"nodes not consecutive in the first cell (a diagonal)",
+       {{"edges.txt", edgesWith("0 -5 0 5 -5")}},
+       {},
+       "Error: edges.txt, record 2: the edge from node 0 to node 5 is not an edge of its first "
+       "cell 0"},
+      {"edge of another cell",
+       {{"edges.txt", replaced(kEdges, "0 -5 5 4 -5", "0 -5 2 3 -5")}},
+       {},
+       "Error: edges.txt, record 8: the edge from node 2 to node 3 is not an edge of its first "
+       "cell 0"},
+      {"nodes not in reverse order in the second cell",
+       {{"edges.txt", replaced(kEdges, "0 1 1 5 -1", "0 2 1 5 -1")}},
+       {},
+       "Error: edges.txt, record 0: the edge from node 1 to node 5 is not an edge of its second "
+       "cell 2 taken the other way: node 1 does not follow node 5 in the cell's node list" +
+           counted},
+      {"one edge in two records",
+       {{"edges.txt", edges11 + "0 -5 0 1 -5\n"}},
+       {},
+       "Error: edges.txt, record 10: the edge between node 0 and node 1 is already the edge of "
+       "record 2; each edge of the mesh has one record" +
+           counted},
+      {"one edge in two records, the other way round",
+       {{"edges.txt", replaced(kEdges, "2 -5 2 3 -5", "2 -5 6 2 -5")}},
+       {},
+       "Error: edges.txt, record 4: the edge between node 2 and node 6 is already the edge of "
+       "record 1"},
+      // Cell 3, the triangle 1 8 5, holds the edge from node 5 to node 1 as cell 1 does.
+      {"an edge shared by three cells",
+       {{"nodes.txt", nodes10},
+        {"cells.txt", replaced(kCells, "3\n", "4\n") + "3 1 8 5\n"},
+        {"initial.txt", std::string(kInitial) + "1 0 0\n"},
+        {"edges.txt", edges11 + "3 -5 5 1 -5\n"}},
+       {},
+       "Error: edges.txt, record 10: the edge between node 1 and node 5 is already the edge of "
+       "record 0"},
+      {"a cell listed clockwise",
+       {{"cells.txt", replaced(kCells, "4 1 2 6 5", "4 5 6 2 1")}},
+       {},
+       "Error: cells.txt, cell 1: the nodes of the cell are listed clockwise; cells list their "
+       "nodes counter-clockwise, and gridwarden repairs a mesh whose cells are listed clockwise "
+       "(cells are counted from 0)"},
+      {"a cell that lists a node twice",
+       {{"cells.txt", replaced(kCells, "4 1 2 6 5", "5 1 2 6 5 2")}},
+       {},
+       "Error: cells.txt, cell 1: node 2 is listed twice; a cell lists each of its nodes once "
+       "(cells are counted from 0)"},
+      {"a cell that lists a node twice in a row",
+       {{"cells.txt", replaced(kCells, "4 1 2 6 5", "4 1 1 6 5")}},
+       {},
+       "Error: cells.txt, cell 1: node 1 is listed twice"},
+      {"a cell of zero area",
+       {{"nodes.txt", nodes10}, {"cells.txt", replaced(kCells, "4 2 3 7 6", "3 2 3 9")}},
+       {},
+       "Error: cells.txt, cell 2: the cell has no area: its nodes lie on one line (cells are "
+       "counted from 0)"},
+  };
+  for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
+    SCOPED_TRACE(exe);
+    runSolverCases(cases, exe);
+  }
+}
+
 TEST(BadInputs, OutputFiles) {
   const auto gauges = [](json& j) { j["output"]["gauges"] = "gauges.txt"; };
   const auto sections = [](json& j) { j["output"]["discharges"] = "sections.txt"; };

@@ -150,11 +150,14 @@ TEST(Domain, ReadsTheDataFileIntoItsFields) {
 }
 
 TEST(Domain, CellWithPointLocatesPointsOnSidesAndCorners) {
-  // Cell 0 is flat (three nodes on the line y = 0, beyond the channel), cells 1 to 3 are the
-  // channel's squares, cell 4 a square overlapping the last one and reaching past it.
-  const std::string nodes = "15\n0 0 0\n10 0 0\n20 0 0\n30 0 0\n0 10 0\n10 10 0\n20 10 0\n"
-                            "30 10 0\n40 0 0\n50 0 0\n60 0 0\n25 2 0\n35 2 0\n35 8 0\n25 8 0\n";
-  const std::string cells = "5\n3 8 9 10\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n4 11 12 13 14\n";
+  // Cell 0 is an L beyond the channel whose centre (41, 1) is one of its nodes, so two of its
+  // fan triangles are flat (on the lines y = 1 and x = 41); cells 1 to 3 are the channel's
+  // squares, cell 4 a square overlapping the last one and reaching past it.
+  const std::string nodes = "18\n0 0 0\n10 0 0\n20 0 0\n30 0 0\n0 10 0\n10 10 0\n20 10 0\n"
+                            "30 10 0\n40 0 0\n42 0 0\n42 1 0\n41 1 0\n41 2 0\n40 2 0\n"
+                            "25 2 0\n35 2 0\n35 8 0\n25 8 0\n";
+  const std::string cells =
+      "5\n6 8 9 10 11 12 13\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n4 14 15 16 17\n";
   DomainFixture f;
   f.setUp(nodes, cells, "0\n", "1 0 0\n1 0 0\n1 0 0\n1 0 0\n1 0 0\n", f.data());
   struct Case {
@@ -173,8 +176,9 @@ TEST(Domain, CellWithPointLocatesPointsOnSidesAndCorners) {
       {"at a corner of the mesh", 0.0, 0.0, 1},
       {"overlapping cells: the first in cell order", 27.0, 5.0, 3},
       {"only in the overlapping cell", 32.0, 5.0, 4},
-      {"on the line of the flat cell: a zero-area triangle holds no point", 45.0, 0.0, -1},
-      {"on the line of the flat cell, far from it", 100.0, 0.0, -1},
+      {"on the line of a flat fan triangle: a zero-area triangle holds no point", 43.0, 1.0, -1},
+      {"on the line of a flat fan triangle, far from it", 41.0, 100.0, -1},
+      {"inside the L", 40.5, 1.5, 0},
       {"outside the mesh", -0.001, 5.0, -1},
       {"not a number", nan, 5.0, -1},
   };
