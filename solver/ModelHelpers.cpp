@@ -104,7 +104,12 @@ void checkDistinctNodes(const std::vector<MeshNode*>& list, const MeshNode* node
 }
 
 void checkCellArea(const ComputationalCell& cell, const std::string& fileName, int index) {
-  // Written so that a NaN area stops as well.
+  if (!std::isfinite(cell.area)) {
+    // Coordinates so large that their products overflow: nothing can be computed on the cell.
+    utils::stopRun(cellPrefix(fileName, index) +
+                   "the area of the cell is not finite: its node coordinates are too large to "
+                   "compute with (cells are counted from 0)\n");
+  }
   if (!(cell.area > 0.0)) {
     utils::stopRun(cellPrefix(fileName, index) +
                    "the cell has no area: its nodes lie on one line (cells are counted from "

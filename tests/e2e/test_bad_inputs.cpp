@@ -707,6 +707,11 @@ TEST(BadInputs, MeshRecordsTheFluxesCannotUse) {
        {},
        "Error: cells.txt, cell 2: the cell has no area: its nodes lie on one line (cells are "
        "counted from 0)"},
+      {"a cell whose area overflows",
+       {{"nodes.txt", replaced(kNodes, "30 0 0\n", "1e308 0 0\n")}},
+       {},
+       "Error: cells.txt, cell 2: the area of the cell is not finite: its node coordinates are "
+       "too large to compute with (cells are counted from 0)"},
   };
   for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
     SCOPED_TRACE(exe);

@@ -922,15 +922,8 @@ TEST(Run, ANonFiniteStateStopsTheRunNamingTimeAndCell) {
     std::string nodes, initial, bed, layer;
     std::string message; // a pattern
   };
-  // Cell 2's right side at x = 1e308: its area and the flux through it overflow.
-  const std::string farNodes = "8\n0 0 0\n10 0 0\n20 0 0\n1e308 0 0\n"
-                               "0 10 0\n10 10 0\n20 10 0\n1e308 10 0\n";
-  std::ostringstream t1;
-  t1 << stillStep(0.9);
+  // (Node coordinates whose products overflow stop the set-up, as a cell without a finite area.)
   const Case cases[] = {
-      {"a node at x = 1e308", false, farNodes, kStill, "", "",
-       "Error: the flow state is not finite at t = " + t1.str() +
-           " s after step 1: cell 2 \\(centre inf, 5\\) has h = -?nan, qx = -?nan, qy = -?nan\n"},
       {"a depth that overflows at the start", false, kNodes, "1e308 0 0\n1 0 0\n1 0 0\n",
        "-1e308\n0\n0\n", "",
        "Error: the flow state is not finite at t = 0 s \\(initial state\\): cell 0 "
