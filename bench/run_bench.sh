@@ -231,7 +231,8 @@ run_flow_case() {
   cd "$dir"
   write_data_file bench.json "$tend"
   write_data_file setup.json 0
-  # The step counter: one gauge with measure interval 0 writes one row in every pass.
+  # The step counter: one gauge with measure interval 0 writes one row in every pass, and one
+  # more row of the final state after the last step.
   printf '1 steps.txt 0\n50 50 0\n' > gauges.txt
   write_data_file count.json "$tend" gauges.txt
   : > empty.in
@@ -248,7 +249,8 @@ run_flow_case() {
     rm -f out/steps.txt
     timed "$c" "$p" "$t" count 0 empty.in -- "$exe" -f count.json -nodisplay
     [[ $LAST_STATUS -eq 0 ]] || { say "count run failed"; cat run.err >&2; exit 1; }
-    STEPS=$(($(wc -l < out/steps.txt) - 1))
+    # Steps = rows less the header and the final-state row written after the last step.
+    STEPS=$(($(wc -l < out/steps.txt) - 2))
     sed -i '$ s/,$/,'"$STEPS"'/' "$RAW"
     for r in $(seq 1 "$REPS"); do
       local try
