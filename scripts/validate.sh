@@ -13,10 +13,6 @@ cd "$(dirname "$0")/.."
 
 # gnuplot draws the figures.
 bash scripts/setup.sh gnuplot-nox
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq </dev/null
-  $SUDO apt-get install -y -qq --no-install-recommends gnuplot-nox </dev/null
-fi
 
 BUILD_DIR="${BUILD_DIR:-build}"
 WORK_DIR="$BUILD_DIR/validation"

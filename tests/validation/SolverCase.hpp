@@ -26,8 +26,11 @@ struct SolverResult {
   std::string err;
   double wallSeconds = 0.0;
   /// Simulated time of every row of monitored-section discharges. A row carries the time at the
-  /// start of the pass that wrote it; with SolverCase::timePasses every pass writes one.
+  /// start of the pass that wrote it; with SolverCase::timePasses every pass writes one, and the
+  /// run adds one more at its final time, after the last step.
   std::vector<double> passTimes;
+  /// The flow steps of a run whose every pass wrote a row: the rows less the final one.
+  int steps() const { return passTimes.empty() ? 0 : static_cast<int>(passTimes.size()) - 1; }
   /// Discharge through each monitored section, one vector per pass.
   std::vector<std::vector<double>> sectionDischarges;
   std::vector<Picture> pictures;

@@ -127,7 +127,7 @@ LakeResult lakeAtRest(const std::string& exe, const std::string& dir, LakeBed be
   res.cells = mesh.cellCount();
   res.quads = mesh.quadCount();
   res.triangles = mesh.triangleCount();
-  res.passes = static_cast<int>(r.passTimes.size());
+  res.passes = r.steps();
   res.wallSeconds = r.wallSeconds;
   const Picture& first = r.picture(0.0);
   for (const PictureRow& row : first.rows) {
@@ -181,7 +181,7 @@ DamBreakResult damBreak(const std::string& exe, const std::string& dir, const Da
   DamBreakResult res;
   res.dx = length / nx;
   res.cells = mesh.cellCount();
-  res.passes = static_cast<int>(r.passTimes.size());
+  res.passes = r.steps();
   res.time = p.time;
   res.wallSeconds = r.wallSeconds;
   double sumDepth = 0, sumDischarge = 0, sumVelocity = 0, area = 0, velocityArea = 0;
@@ -260,7 +260,7 @@ ThackerResult thacker(const std::string& exe, const std::string& dir, int n) {
   ThackerResult res;
   res.dx = 4.0 / n;
   res.cells = mesh.cellCount();
-  res.passes = static_cast<int>(r.passTimes.size());
+  res.passes = r.steps();
   res.period = period;
   res.wallSeconds = r.wallSeconds;
   for (const Picture& p : r.pictures) {
@@ -529,7 +529,7 @@ HydrographResult hydrographBalance(const std::string& exe, const std::string& di
 
   HydrographResult res;
   res.cells = mesh.cellCount();
-  res.passes = static_cast<int>(r.passTimes.size());
+  res.passes = r.steps();
   res.wallSeconds = r.wallSeconds;
   const double v0 = volume(r.pictures.front(), mesh);
   for (const Picture& p : r.pictures) {
