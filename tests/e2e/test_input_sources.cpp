@@ -189,8 +189,8 @@ LimitedRun runWithFifo(const ScratchDir& dir, const std::string& exe, const std:
   dir.write("answers.txt", input);
   // The writer opens the FIFO inside `timeout`, so that it never outlives a reader that does
   // not come.
-  dir.write("run.sh", "ulimit -v 1048576\n"
-                      "timeout 60 sh -c 'cat feed.txt > \"$1\"' writer " +
+  dir.write("run.sh", std::string(testsupport::kLimitAddressSpace ? "ulimit -v 1048576\n" : "") +
+                          "timeout 60 sh -c 'cat feed.txt > \"$1\"' writer " +
                           testsupport::shellQuote(fifo) +
                           " &\n"
                           "exec " +
@@ -308,7 +308,9 @@ TEST(InputSources, HugeCountsInPipesStopAtTheFirstMissingRecord) {
       const LimitedRun r = runWithFifo(dir, exe, c.fifo, c.content, c.input);
       EXPECT_EQ(r.status, 255) << r.err;
       EXPECT_NE(r.err.find(c.err), std::string::npos) << "error stream:\n" << r.err;
-      EXPECT_LT(r.peakKiB, 100 * 1024);
+      if (testsupport::kLimitAddressSpace) { // the sanitizers' own memory aside
+        EXPECT_LT(r.peakKiB, 100 * 1024);
+      }
     }
   }
 }

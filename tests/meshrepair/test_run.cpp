@@ -381,20 +381,6 @@ TEST(GridwardenRun, AFullFilesystemLeavesEveryFileAsItWas) {
   }
 }
 
-// The address sanitizer maps far more address space than any small limit at start-up: its builds
-// run the program below without the limit.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLimitAddressSpace = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kLimitAddressSpace = false;
-#else
-constexpr bool kLimitAddressSpace = true;
-#endif
-#else
-constexpr bool kLimitAddressSpace = true;
-#endif
-
 TEST(GridwardenRun, ACountBeyondWhatAPipeHoldsStopsAtTheEndOfTheRecords) {
   // A FIFO announcing two billion nodes but holding two, read with the address space limited to
   // 1 GB: room is made as records arrive, so the reading reaches the end of the data and stops.
@@ -407,7 +393,7 @@ TEST(GridwardenRun, ACountBeyondWhatAPipeHoldsStopsAtTheEndOfTheRecords) {
       "printf '2000000000\\n0 0 1\\n1 0 1\\n' > nodes.fifo & "
       "writer=$!; "
       "(" +
-      std::string(kLimitAddressSpace ? "ulimit -v 1000000 && " : "") + "exec " +
+      std::string(testsupport::kLimitAddressSpace ? "ulimit -v 1000000 && " : "") + "exec " +
       testsupport::shellQuote(GRIDWARDEN_EXE) +
       " < answers.txt > out.txt 2> err.txt); "
       "status=$?; kill $writer 2> /dev/null; wait $writer 2> /dev/null; exit $status";

@@ -108,6 +108,20 @@ private:
   fs::path dir;
 };
 
+// The address sanitizer maps far more address space than any small limit at start-up: its builds
+// run the program below without the limit.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kLimitAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kLimitAddressSpace = false;
+#else
+inline constexpr bool kLimitAddressSpace = true;
+#endif
+#else
+inline constexpr bool kLimitAddressSpace = true;
+#endif
+
 struct RunResult {
   int status = -1; ///< exit status as the shell sees it (a stop with -1 gives 255)
   std::string out;
