@@ -10,6 +10,7 @@
 //   | 0  | 1  | 2  |
 //   0----1----2----3
 
+#include "tests/e2e/ChannelMesh.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <filesystem>
@@ -29,14 +30,11 @@ using json = nlohmann::json;
 using testsupport::RunResult;
 using testsupport::ScratchDir;
 
-const char* const kNodes = "8\n0 0 0\n10 0 0\n20 0 0\n30 0 0\n0 10 0\n10 10 0\n20 10 0\n30 10 0\n";
-const char* const kCells = "3\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n";
-const char* const kEdges = "10\n"
-                           "0 1 1 5 -1\n1 2 2 6 -1\n"
-                           "0 -5 0 1 -5\n1 -5 1 2 -5\n2 -5 2 3 -5\n2 -5 3 7 -5\n"
-                           "2 -5 7 6 -5\n1 -5 6 5 -5\n0 -5 5 4 -5\n0 -5 4 0 -5\n";
-const char* const kWalls = "8\n0 1 -5\n1 2 -5\n2 3 -5\n3 7 -5\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n";
-const char* const kInitial = "1 0 0\n1 0 0\n1 0 0\n";
+using channelmesh::kCells;
+using channelmesh::kEdges;
+using channelmesh::kInitial;
+using channelmesh::kNodes;
+using channelmesh::kWalls;
 
 // `text` with its first `what` replaced by `by`.
 std::string replaced(std::string text, const std::string& what, const std::string& by) {

@@ -1,6 +1,7 @@
 // The interface builder run by the solver when the interfaces file is missing and the answer to
 // the "[y/n]" question is y: its files are written all or nothing.
 
+#include "tests/e2e/ChannelMesh.hpp"
 #include "tests/support/SmallFilesystem.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -22,9 +23,9 @@ using testsupport::ScratchDir;
 //   4----5----6----7
 //   | 0  | 1  | 2  |
 //   0----1----2----3
-const char* const kNodes = "8\n0 0 0\n10 0 0\n20 0 0\n30 0 0\n0 10 0\n10 10 0\n20 10 0\n30 10 0\n";
+using channelmesh::kNodes;
+using channelmesh::kWalls;
 const char* const kCellsClockwise = "3\n4 0 1 5 4\n4 1 5 6 2\n4 2 3 7 6\n";
-const char* const kWalls = "8\n0 1 -5\n1 2 -5\n2 3 -5\n3 7 -5\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n";
 const char* const kStill = "1 0 0\n1 0 0\n1 0 0\n";
 
 const char* const kPrograms[] = {TARNWICK_SERIAL_EXE, TARNWICK_EXE};

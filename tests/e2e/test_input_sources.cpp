@@ -2,6 +2,7 @@
 // gridwarden write it, and input files that are pipes (FIFOs) rather than regular files, whose
 // size cannot be told before they are read.
 
+#include "tests/e2e/ChannelMesh.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <algorithm>
@@ -144,13 +145,10 @@ TEST(InputSources, GridwardensRepairOfTheExampleRuns) {
 //   | 0  | 1  | 2  |
 //   0----1----2----3
 
-const char* const kNodes = "8\n0 0 0\n10 0 0\n20 0 0\n30 0 0\n0 10 0\n10 10 0\n20 10 0\n30 10 0\n";
-const char* const kCells = "3\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n";
-const char* const kEdges = "10\n"
-                           "0 1 1 5 -1\n1 2 2 6 -1\n"
-                           "0 -5 0 1 -5\n1 -5 1 2 -5\n2 -5 2 3 -5\n2 -5 3 7 -5\n"
-                           "2 -5 7 6 -5\n1 -5 6 5 -5\n0 -5 5 4 -5\n0 -5 4 0 -5\n";
-const char* const kWalls = "8\n0 1 -5\n1 2 -5\n2 3 -5\n3 7 -5\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n";
+using channelmesh::kCells;
+using channelmesh::kEdges;
+using channelmesh::kNodes;
+using channelmesh::kWalls;
 
 json channelData() {
   return json::parse(R"({
