@@ -424,8 +424,12 @@ std::ifstream Domain::OpenFile(std::string path) {
 void Domain::readNodes(std::string path) {
   std::ifstream in = OpenFile(path);
   const int count = utils::readCount(in, path, "nodes", 3);
-  // Node i: x, y and z, each read whole; zb stays as the node was built.
-  const auto readNode = [&](int i, double(&xyz)[3]) {
+  // The coordinates, each read whole, are kept as they arrive (an input of unknown size cannot
+  // tell in advance how many there are); the node array is made once all of them are read.
+  std::vector<std::array<double, 3>> read;
+  read.reserve(utils::firstRoom(in, count));
+  for (int i = 0; i < count; ++i) {
+    std::array<double, 3> xyz{};
     for (double& v : xyz) {
       std::string seen;
       if (!utils::readDouble(in, v, seen)) {
@@ -434,30 +438,14 @@ void Domain::readNodes(std::string path) {
                        " (nodes are counted from 0)\n");
       }
     }
-  };
-  double xyz[3] = {0.0, 0.0, 0.0};
-  if (utils::roomKnown(in, count)) {
-    physicalModel->nNodes = count;
-    physicalModel->nodes = new MeshNode[static_cast<std::size_t>(count)];
-    for (int i = 0; i < count; ++i) {
-      readNode(i, xyz);
-      physicalModel->nodes[i].SetNode(xyz[0], xyz[1], xyz[2]);
-    }
-  } else {
-    // An input of unknown size: the coordinates are kept as they arrive, and the node array is
-    // made once all of them are read.
-    std::vector<std::array<double, 3>> read;
-    read.reserve(utils::firstRoom(in, count));
-    for (int i = 0; i < count; ++i) {
-      readNode(i, xyz);
-      read.push_back({xyz[0], xyz[1], xyz[2]});
-    }
-    physicalModel->nNodes = count;
-    physicalModel->nodes = new MeshNode[static_cast<std::size_t>(count)];
-    for (int i = 0; i < count; ++i) {
-      const auto& p = read[static_cast<std::size_t>(i)];
-      physicalModel->nodes[i].SetNode(p[0], p[1], p[2]);
-    }
+    read.push_back(xyz);
+  }
+  physicalModel->nNodes = count;
+  physicalModel->nodes = new MeshNode[static_cast<std::size_t>(count)];
+  for (int i = 0; i < count; ++i) {
+    // zb stays as the node was built
+    const auto& p = read[static_cast<std::size_t>(i)];
+    physicalModel->nodes[i].SetNode(p[0], p[1], p[2]);
   }
   in.close();
 }

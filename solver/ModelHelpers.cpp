@@ -1,5 +1,6 @@
 #include "solver/ModelHelpers.hpp"
 
+#include "common/staging.hpp"
 #include "common/utils.hpp"
 #include "solver/interfaces/GenericInterface.hpp"
 #include "solver/utils.hpp"
@@ -13,7 +14,6 @@
 #include <iomanip>
 #include <iostream>
 #include <sstream>
-#include <unistd.h>
 
 namespace ModelHelpers {
 
@@ -231,23 +231,22 @@ std::atomic<bool>& outputWriteFailed() {
 bool writeWholeFile(const std::string& fileName,
                     const std::function<void(std::ostream&)>& writeBody) {
   // A hidden name in the same folder (so that the rename stays within one file system), which no
-  // result file takes; the sequence number keeps two writers of one process apart.
-  static std::atomic<unsigned> sequence{0};
+  // result file takes.
   const std::filesystem::path target(fileName);
-  const std::string hidden = "." + target.filename().string() + ".tmp" +
-                             std::to_string(::getpid()) + "_" + std::to_string(sequence++);
-  const std::string temporary = (target.parent_path() / hidden).string();
-
-  std::ofstream out(temporary, std::ios::out | std::ios::trunc);
-  if (!out.is_open()) {
+  const std::string temporary = staging::createBeside(
+      (target.parent_path() / ("." + target.filename().string())).string(), {});
+  if (temporary.empty()) {
     return false;
   }
-  writeBody(out);
-  out.close();
-  if (!out.fail() && std::rename(temporary.c_str(), fileName.c_str()) == 0) {
-    return true;
+  std::ofstream out(temporary, std::ios::out | std::ios::trunc);
+  if (out.is_open()) {
+    writeBody(out);
+    out.close();
+    if (!out.fail() && std::rename(temporary.c_str(), fileName.c_str()) == 0) {
+      return true;
+    }
   }
-  std::remove(temporary.c_str());
+  staging::discard({temporary});
   return false;
 }
 

@@ -157,6 +157,10 @@ protected:
     }
   }
 
+  /// The mass flux of an imposed unit discharge Q on a dry cell: an inflow (Q <= 0) enters, an
+  /// outflow passes nothing, a dry cell having no water to give.
+  static double dryImposedDischarge(double Q) { return Q > 0.0 ? 0.0 : Q; }
+
   /// Imposed normal and tangential discharges Q and Qt at a wet cell (after readLeftState).
   void imposedDischargeFluxes(double Q, double Qt) {
     Fh = Q;

@@ -10,8 +10,7 @@ HydroBCDischarge::HydroBCDischarge(ComputationalCell& cell, MeshNode& node1, Mes
 void HydroBCDischarge::Flux() {
   hL = leftCell->UVal().h;
   if (!(hL > Constants::ZERO_DEPTH)) {
-    // A dry cell has no water to give: an imposed inflow fills it, an outflow passes nothing.
-    Fh = Q > 0.0 ? 0.0 : Q;
+    Fh = dryImposedDischarge(Q);
     Fqn = 0.0;
     Fqt = 0.0;
     buildFluxVector(flux, Fh, Fqn, Fqt);

@@ -17,9 +17,8 @@ void SedBCDischarge::Flux() {
 
   hL = leftCell->UVal().h;
   if (!(hL > Constants::ZERO_DEPTH)) {
-    // On a dry cell an imposed inflow enters (water only, no momentum, no sediment); an
-    // outflow passes nothing, the cell having no water to give.
-    Fh = Q > 0.0 ? 0.0 : Q;
+    // Water only on a dry cell: no momentum, no sediment.
+    Fh = dryImposedDischarge(Q);
     Fqn = 0.0;
     Fqt = 0.0;
     Fhs = 0.0;

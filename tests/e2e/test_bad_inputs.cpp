@@ -72,15 +72,7 @@ void writeCase(const ScratchDir& dir, const json& data, const Files& files) {
   }
 }
 
-json channelData() {
-  return json::parse(R"({
-    "name": "channel", "t0": 0, "tend": 10, "CFL": 0.9,
-    "mesh": {"nodes": "nodes.txt", "cells": "cells.txt", "edges": "edges.txt"},
-    "model": {"name": "Tarnwick", "flux scheme": "LHLLC",
-              "conditions": {"initial conditions": "initial.txt"}},
-    "output": {"folder": "out/", "time step enveloppe of results": 5}
-  })");
-}
+using channelmesh::channelData;
 
 // Every regular file under `root` with its bytes.
 std::map<std::string, std::string> snapshot(const fs::path& root) {

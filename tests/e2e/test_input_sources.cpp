@@ -150,15 +150,7 @@ using channelmesh::kEdges;
 using channelmesh::kNodes;
 using channelmesh::kWalls;
 
-json channelData() {
-  return json::parse(R"({
-    "name": "channel", "t0": 0, "tend": 10, "CFL": 0.9,
-    "mesh": {"nodes": "nodes.txt", "cells": "cells.txt", "edges": "edges.txt"},
-    "model": {"name": "Tarnwick", "flux scheme": "LHLLC",
-              "conditions": {"initial conditions": "initial.txt"}},
-    "output": {"folder": "out/", "time step enveloppe of results": 5}
-  })");
-}
+using channelmesh::channelData;
 
 void writeChannel(const ScratchDir& dir, const json& data) {
   dir.write("nodes.txt", kNodes);

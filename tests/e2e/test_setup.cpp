@@ -39,15 +39,7 @@ using channelmesh::kNodes;
 
 const char* const kPrograms[] = {TARNWICK_SERIAL_EXE, TARNWICK_EXE};
 
-json channelData() {
-  return json::parse(R"({
-    "name": "channel", "t0": 0, "tend": 10, "CFL": 0.9,
-    "mesh": {"nodes": "nodes.txt", "cells": "cells.txt", "edges": "edges.txt"},
-    "model": {"name": "Tarnwick", "flux scheme": "LHLLC",
-              "conditions": {"initial conditions": "initial.txt"}},
-    "output": {"folder": "out/", "time step enveloppe of results": 5}
-  })");
-}
+using channelmesh::channelData;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
