@@ -12,6 +12,14 @@ void CellSWE::Update() {
   const double k = dt / area;
   fluxBalance *= k;
   U += fluxBalance;
+  if (drained) {
+    // The outgoing fluxes were scaled to the water the cell held: what is left below 0 is
+    // rounding.
+    if (U.h < 0.0) {
+      U.h = 0.0;
+    }
+    drained = false;
+  }
 
   stateAfterFlux = U;
 
@@ -33,6 +41,7 @@ void CellSWE::Update() {
   }
 
   fluxBalance.set_values(0.0, 0.0, 0.0);
+  outflow = 0.0;
   waterLevel = U.h + zbr;
 
   // A free surface below the cell's highest node: the water cannot flow across the cell.

@@ -15,6 +15,14 @@ void CellSWE_Exner::Update() {
   const double k = dt / area;
   fluxBalance *= k;
   U += fluxBalance;
+  if (drained) {
+    // The outgoing water fluxes were scaled to the water the cell held: what is left below 0
+    // is rounding.
+    if (U.h < 0.0) {
+      U.h = 0.0;
+    }
+    drained = false;
+  }
   const double qx1 = U.qx;
   const double qy1 = U.qy;
 
@@ -45,6 +53,7 @@ void CellSWE_Exner::Update() {
   }
 
   fluxBalance.set_values(0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+  outflow = 0.0;
   waterLevel = U.h + (zbr + U.hs);
   zb = U.hs + zbr;
   sourceTerm.set_values(0.0, 0.0, 0.0, 0.0, 0.0, 0.0);

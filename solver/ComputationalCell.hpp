@@ -20,9 +20,10 @@ class GenericInterface;
 ///
 /// Memory layout: a cell starts on a cache line, and cells made with new are cut one after the
 /// other from the cell arena, so the cells of a mesh lie in cell order with a constant stride.
-/// The lock sits right after the accumulator it guards: during the flux loop only those two
-/// are written by other threads, and they share no cache line with what the interfaces read
-/// (U, zbr, zb, waterLevel, dqsdh), neither of this cell nor of its neighbours in memory.
+/// The lock sits right after the accumulator it guards, followed by the outflow sum it also
+/// guards: during the flux loop only those three are written by other threads, and they share
+/// no cache line with what the interfaces read (U, zbr, zb, waterLevel, area, dqsdh), neither of
+/// this cell nor of its neighbours in memory.
 class alignas(64) ComputationalCell {
 public:
   HydraulicVariableSWE U;
@@ -38,6 +39,10 @@ public:
   double zMax = 0.0;
   HydraulicVariableSWE fluxBalance;
   [[no_unique_address]] Lock cellLock;
+  /// Water volume rate the flux loop of the current step takes out of the cell: the sum of
+  /// length x mass flux over the interfaces through which water leaves it (guarded by cellLock
+  /// with fluxBalance; cleared by Update).
+  double outflow = 0.0;
   HydraulicVariableSWE maxRecord;
   MeshNode center{0.0, 0.0, 0.0};
   double zbr = 0.0;
@@ -49,6 +54,9 @@ public:
   double dqsdh = 0.0;
   int id = 0;
   int isBoundary = 0;
+  /// The cell's outgoing fluxes of the current step were scaled down to the water it held
+  /// (WaterBudget); its update then sets a depth below 0 by rounding to 0. Cleared by Update.
+  bool drained = false;
 
   ComputationalCell() = default;
   ComputationalCell(const ComputationalCell&) = delete;

@@ -10,6 +10,7 @@
 #include "solver/interfaces/HydroBCWall.hpp"
 #include "solver/interfaces/HydroBCWaterLevel.hpp"
 #include "solver/interfaces/HydroFluxLHLLC.hpp"
+#include "solver/interfaces/WaterBudget.hpp"
 
 #include <cassert>
 #include <iostream>
@@ -88,7 +89,10 @@ void SWE::buildInterface(int fluxScheme, int index, int left, int rightOrCode, M
 void SWE::computeFiniteVolumeBalance() { ModelHelpers::updateCells(*this); }
 
 double SWE::computeFlowStep() {
+  WaterBudget::clear();
   computeFluxes();
+  // No cell gives away more water in the step than it holds.
+  WaterBudget::limit();
   ModelHelpers::handOffWriters({{&Thread::state_monitorSection, &Mutex::monitorSection},
                                 {&Thread::state_Umax, &Mutex::Umax},
                                 {&Thread::state_gauge, &Mutex::gauge},

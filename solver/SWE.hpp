@@ -33,8 +33,9 @@ public:
                       MeshNode& node2, int code, std::ifstream& in) override;
   /// Updates every cell by one time step Globals::dt (parallel loop over the cells).
   void computeFiniteVolumeBalance() override;
-  /// Fluxes, the hand-off with the writers launched in this pass, friction, cell updates;
-  /// returns the stable time step of the new state (before the CFL factor).
+  /// Fluxes (no cell giving away more water than it holds, see WaterBudget), the hand-off with
+  /// the writers launched in this pass, friction, cell updates; returns the stable time step of
+  /// the new state (before the CFL factor).
   double computeFlowStep() override;
   /// Run on the picture writer thread, with Mutex::picture taken by the launch: copies the
   /// cell states, releases Mutex::picture, writes the file, sets Thread::state_picture to 0.

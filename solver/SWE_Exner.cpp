@@ -8,6 +8,7 @@
 #include "solver/interfaces/SedBCWall.hpp"
 #include "solver/interfaces/SedFluxCLHLLC.hpp"
 #include "solver/interfaces/SedimentLayerBudget.hpp"
+#include "solver/interfaces/WaterBudget.hpp"
 
 #include <cassert>
 
@@ -84,9 +85,11 @@ void SWE_Exner::buildInterface(int fluxScheme, int index, int left, int rightOrC
 void SWE_Exner::computeFiniteVolumeBalance() { ModelHelpers::updateCells(*this); }
 
 double SWE_Exner::computeFlowStep() {
+  WaterBudget::clear();
   SedimentLayerBudget::clear();
   computeFluxes();
-  // No cell gives away more sediment layer in the step than it holds.
+  // No cell gives away more water, nor more sediment layer, in the step than it holds.
+  WaterBudget::limit();
   SedimentLayerBudget::limit();
   // No output launches the conservation kind: its turn passes without effect.
   ModelHelpers::handOffWriters({{&Thread::state_monitorSection, &Mutex::monitorSection},

@@ -48,10 +48,10 @@ public:
   /// Updates every cell by one time step Globals::dt (parallel loop over the cells); each cell
   /// then computes its bed load for the next step.
   void computeFiniteVolumeBalance() override;
-  /// Fluxes (the sediment-layer fluxes then scaled so that no cell gives away more layer than
-  /// it holds, see SedimentLayerBudget), the hand-off with the writers launched in this pass,
-  /// friction, cell updates; returns the stable time step of the new state (before the CFL
-  /// factor).
+  /// Fluxes (then scaled so that no cell gives away more water, see WaterBudget, or more
+  /// sediment layer, see SedimentLayerBudget, than it holds), the hand-off with the writers
+  /// launched in this pass, friction, cell updates; returns the stable time step of the new
+  /// state (before the CFL factor).
   double computeFlowStep() override;
   /// Run on the picture writer thread, with Mutex::picture taken by the launch: copies the
   /// cell values (7 per row of pictureBuffer), releases Mutex::picture, writes the file, sets

@@ -5,6 +5,7 @@
 #include "solver/Constants.hpp"
 #include "solver/HydraulicVariableSWE.hpp"
 #include "solver/MeshNode.hpp"
+#include "solver/interfaces/WaterBudget.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -193,16 +194,24 @@ protected:
     v *= length;
   }
 
-  /// leftCell's accumulator -= v, under leftCell's lock.
+  /// leftCell's accumulator -= v, under leftCell's lock; water leaving the cell (v.h > 0) is
+  /// noted in its outflow (WaterBudget).
   void subtractFromLeft(const HydraulicVariableSWE& v) {
     leftCell->cellLock.acquire();
     leftCell->fluxBalance -= v;
+    if (v.h > 0.0) {
+      WaterBudget::noteOutflow(*leftCell, v.h);
+    }
     leftCell->cellLock.release();
   }
-  /// rightCell's accumulator += v, under rightCell's lock.
+  /// rightCell's accumulator += v, under rightCell's lock; water leaving the cell (v.h < 0) is
+  /// noted in its outflow (WaterBudget).
   void addToRight(const HydraulicVariableSWE& v) {
     rightCell->cellLock.acquire();
     rightCell->fluxBalance += v;
+    if (v.h < 0.0) {
+      WaterBudget::noteOutflow(*rightCell, -v.h);
+    }
     rightCell->cellLock.release();
   }
 };

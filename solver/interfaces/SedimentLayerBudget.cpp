@@ -1,42 +1,24 @@
 #include "solver/interfaces/SedimentLayerBudget.hpp"
 
-#include "solver/Constants.hpp"
-#include "solver/Parallel.hpp"
 #include "solver/interfaces/GenericInterface.hpp"
 #include "solver/interfaces/SedBCDischarge.hpp"
 #include "solver/interfaces/SedBCTransmissive.hpp"
 #include "solver/interfaces/SedFluxCLHLLC.hpp"
-
-#include <algorithm>
-#include <functional>
-#include <vector>
+#include "solver/interfaces/StepBudget.hpp"
 
 namespace {
 
-std::vector<ComputationalCell*>& candidates() {
-  static std::vector<ComputationalCell*> list;
+StepBudget::Candidates& candidates() {
+  static StepBudget::Candidates list;
   return list;
 }
 
-Lock& candidatesLock() {
-  static Lock lock;
-  return lock;
-}
-
 // The layer flux through `face` along its normal, times its length: what the flux loop of this
-// step subtracted from leftCell's accumulator and added to rightCell's. An interface whose cells
-// are all dry applied nothing (a discharge boundary excepted, whose vector is always applied)
-// and still holds the vector of an earlier evaluation.
+// step subtracted from leftCell's accumulator and added to rightCell's (0 when the interface
+// applied nothing in the step).
 double layerFlux(GenericInterface& face) {
-  const bool wet = face.leftCell->UVal().h > Constants::ZERO_DEPTH ||
-                   (face.rightCell != nullptr && face.rightCell->UVal().h > Constants::ZERO_DEPTH);
-  if (auto* interior = dynamic_cast<SedFluxCLHLLC*>(&face)) {
-    return wet ? interior->fluxL.hs : 0.0;
-  }
-  if (dynamic_cast<SedBCDischarge*>(&face) != nullptr) {
-    return face.flux.hs;
-  }
-  return wet ? face.flux.hs : 0.0; // boundaries keep their vector in `flux`
+  const StepBudget::Applied applied = StepBudget::applied(face);
+  return applied.left != nullptr ? applied.left->hs : 0.0;
 }
 
 // Replaces the layer flux of `face` by `scaled`, r times the flux of the loop.
@@ -66,26 +48,16 @@ double outgoing(const ComputationalCell* cell, double F, const GenericInterface&
 
 } // namespace
 
-void SedimentLayerBudget::addCandidate(ComputationalCell& cell) {
-  candidatesLock().acquire();
-  candidates().push_back(&cell);
-  candidatesLock().release();
-}
+void SedimentLayerBudget::addCandidate(ComputationalCell& cell) { candidates().add(cell); }
 
 void SedimentLayerBudget::clear() { candidates().clear(); }
 
 void SedimentLayerBudget::limit() {
-  std::vector<ComputationalCell*>& list = candidates();
-  if (list.empty()) {
+  if (candidates().empty()) {
     return;
   }
-  std::sort(list.begin(), list.end(), [](const ComputationalCell* a, const ComputationalCell* b) {
-    return a->id != b->id ? a->id < b->id : std::less<const ComputationalCell*>{}(a, b);
-  });
-  list.erase(std::unique(list.begin(), list.end()), list.end());
-
   const double dt = Globals::dt;
-  for (ComputationalCell* cell : list) {
+  for (ComputationalCell* cell : candidates().inIndexOrder()) {
     // An interface carries layer out of one side only, so each flux is scaled at most once,
     // by its donor, and a donor's own outgoing fluxes are never changed by another cell.
     double out = 0.0;
@@ -120,5 +92,5 @@ void SedimentLayerBudget::limit() {
       }
     }
   }
-  list.clear();
+  candidates().clear();
 }

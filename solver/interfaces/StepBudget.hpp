@@ -1,0 +1,48 @@
+#pragma once
+
+#include "solver/ComputationalCell.hpp"
+#include "solver/HydraulicVariableSWE.hpp"
+#include "solver/Parallel.hpp"
+
+#include <vector>
+
+class GenericInterface;
+
+/// What the budgets of a flow step (WaterBudget, SedimentLayerBudget) share: the list of the
+/// cells that the flux loop notes as possibly giving away more than they hold, and the flux
+/// vectors that each interface applied in the step.
+namespace StepBudget {
+
+/// Cells noted from the parallel flux loop; read after it, outside any parallel region.
+class Candidates {
+public:
+  /// Thread-safe.
+  void add(ComputationalCell& cell) {
+    lock.acquire();
+    cells.push_back(&cell);
+    lock.release();
+  }
+  bool empty() const { return cells.empty(); }
+  /// The cells noted, each once, in index order (cells of one index, which only separate
+  /// models can have, in address order): an order independent of the threads that noted them.
+  std::vector<ComputationalCell*>& inIndexOrder();
+  void clear() { cells.clear(); }
+
+private:
+  std::vector<ComputationalCell*> cells;
+  Lock lock;
+};
+
+/// The flux vectors an interface applied in the current flow step: `left` was subtracted from
+/// leftCell's accumulator, `right` added to rightCell's (null on a boundary). Both are null
+/// when the interface applied nothing: an interior flux between two dry cells, a wall or a
+/// transmissive boundary at a dry cell (their vectors still hold an earlier evaluation). An
+/// imposed discharge or level applies its vector at a dry cell too. Valid between the flux loop
+/// and the cell updates, while the cell states are those the fluxes were computed from.
+struct Applied {
+  HydraulicVariableSWE* left = nullptr;
+  HydraulicVariableSWE* right = nullptr;
+};
+Applied applied(GenericInterface& face);
+
+} // namespace StepBudget

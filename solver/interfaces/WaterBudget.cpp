@@ -1,0 +1,68 @@
+#include "solver/interfaces/WaterBudget.hpp"
+
+#include "solver/interfaces/GenericInterface.hpp"
+#include "solver/interfaces/StepBudget.hpp"
+
+namespace {
+
+StepBudget::Candidates& candidates() {
+  static StepBudget::Candidates list;
+  return list;
+}
+
+// v's water components (h, qx, qy) times theta; what v held beyond them is returned in `cut`.
+void scaleWater(HydraulicVariableSWE& v, double theta, HydraulicVariableSWE& cut) {
+  const double h = v.h * theta;
+  const double qx = v.qx * theta;
+  const double qy = v.qy * theta;
+  cut.set_values(v.h - h, v.qx - qx, v.qy - qy);
+  v.set_values(h, qx, qy);
+}
+
+} // namespace
+
+void WaterBudget::addCandidate(ComputationalCell& cell) { candidates().add(cell); }
+
+void WaterBudget::clear() { candidates().clear(); }
+
+void WaterBudget::limit() {
+  if (candidates().empty()) {
+    return;
+  }
+  const double dt = Globals::dt;
+  for (ComputationalCell* cell : candidates().inIndexOrder()) {
+    const double outgoing = dt * cell->outflow;
+    const double inCell = held(*cell);
+    if (!(outgoing > inCell)) {
+      continue;
+    }
+    const double theta = inCell / outgoing;
+    cell->drained = true;
+    for (int i = 0; i < cell->nInterfaces; ++i) {
+      GenericInterface* face = cell->interfaces[i];
+      if (face == nullptr) {
+        continue;
+      }
+      const StepBudget::Applied applied = StepBudget::applied(*face);
+      if (applied.left == nullptr) {
+        continue;
+      }
+      // Water leaves `cell` through the face: out of its first cell along the normal, out of
+      // its second cell against it.
+      const bool leaves = face->leftCell == cell
+                              ? applied.left->h > 0.0
+                              : applied.right != nullptr && applied.right->h < 0.0;
+      if (!leaves) {
+        continue;
+      }
+      HydraulicVariableSWE cut;
+      scaleWater(*applied.left, theta, cut);
+      face->leftCell->fluxBalance += cut; // it had been subtracted whole
+      if (applied.right != nullptr) {
+        scaleWater(*applied.right, theta, cut);
+        face->rightCell->fluxBalance -= cut; // it had been added whole
+      }
+    }
+  }
+  candidates().clear();
+}
