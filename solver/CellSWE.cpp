@@ -4,11 +4,14 @@
 #include "solver/Globals.hpp"
 #include "solver/sgn.hpp"
 
+#include <cmath>
 #include <iostream>
 
 void CellSWE::Update() {
   const double dt = Globals::dt;
 
+  const double qx0 = U.qx;
+  const double qy0 = U.qy;
   const double k = dt / area;
   fluxBalance *= k;
   U += fluxBalance;
@@ -27,12 +30,20 @@ void CellSWE::Update() {
   sourceTerm *= s;
   U += sourceTerm;
 
-  // Friction may slow a discharge down to zero but never turn it the other way.
-  if (sgn(stateAfterFlux.qx * U.qx) == -1) {
+  // Friction may slow a discharge down to zero but never turn it the other way. Friction is
+  // computed from the state before the fluxes: where the fluxes reversed the discharge, it
+  // would push the new discharge on; it may not add more than the old discharge was.
+  const double qx1 = stateAfterFlux.qx;
+  const double qy1 = stateAfterFlux.qy;
+  if (sgn(qx1 * U.qx) == -1) {
     U.qx = 0.0;
+  } else if (std::fabs(U.qx) > std::fabs(qx1) && std::fabs(U.qx - qx1) > std::fabs(qx0)) {
+    U.qx = qx1;
   }
-  if (sgn(stateAfterFlux.qy * U.qy) == -1) {
+  if (sgn(qy1 * U.qy) == -1) {
     U.qy = 0.0;
+  } else if (std::fabs(U.qy) > std::fabs(qy1) && std::fabs(U.qy - qy1) > std::fabs(qy0)) {
+    U.qy = qy1;
   }
 
   if (U.h < Constants::ZERO_DEPTH) {
