@@ -17,7 +17,10 @@ SedFluxCLHLLC::~SedFluxCLHLLC() = default;
 
 void SedFluxCLHLLC::waveSpeeds(double h, double vn, double cc, double dqsdh, double p, double& S1,
                                double& S2, double& S3) {
-  lambda = bedLoadSpread(h, vn, cc, dqsdh, p);
+  // The spread belongs to the speed along the normal's line, whichever way the normal points,
+  // so that a side flowing against the normal gets the negated, swapped speeds of the edge
+  // oriented the other way.
+  lambda = bedLoadSpread(h, std::fabs(vn), cc, dqsdh, p);
   if (vn >= 0.0) {
     S1 = 0.5 * ((vn - cc) - lambda);
     S2 = 0.5 * ((vn - cc) + lambda);
@@ -111,7 +114,14 @@ void SedFluxCLHLLC::Flux() {
       if (dryBank) {
         Fhs = 0.0;
       } else {
-        Fhs = ((hsR - hsL) * (SL * SR) + (qsnL * SR - SL * qsnR)) / ((1.0 - p) * (SR - SL));
+        // The jump term spreads layer from the thicker side; it does not spread it onto a side
+        // whose fixed bed stands above the donor's fixed bed plus its layer (the bed load
+        // alone may carry layer up a bed step).
+        double jump = hsR - hsL;
+        if ((jump > 0.0 && zbrL > zbrR + hsR) || (jump < 0.0 && zbrR > zbrL + hsL)) {
+          jump = 0.0;
+        }
+        Fhs = (jump * (SL * SR) + (qsnL * SR - SL * qsnR)) / ((1.0 - p) * (SR - SL));
         // No layer leaves a side that has none.
         if ((Fhs > 0.0 && hsL <= Constants::ZERO_DEPTH) ||
             (Fhs < 0.0 && hsR <= Constants::ZERO_DEPTH)) {

@@ -7,16 +7,19 @@
 /// The water fluxes are those of HydroFluxLHLLC (HLL form on the free-surface level, dry-bank
 /// test, bed-step correction of each side's normal momentum flux, tangential flux upwinded with
 /// the mass flux), with wave speeds of the coupled water/bed system: per wet side
-/// lambda = sqrt((vn - c)^2 - 4 G h dqsdh / ((1 - porosity) |vn + c|)) (|vn - c| when
-/// |vn + c| <= 1e-4) and
+/// lambda = sqrt((|vn| - c)^2 - 4 G h dqsdh / ((1 - porosity) ||vn| + c|)) (||vn| - c| when
+/// ||vn| + c| <= 1e-4), taken from the speed |vn| along the normal's line so that the speeds do
+/// not depend on which side is "left", and
 ///   vn >= 0: S1 = ((vn - c) - lambda) / 2, S2 = ((vn - c) + lambda) / 2, S3 = c + vn,
 ///   vn <  0: S1 = vn - c, S2 = ((c + vn) - lambda) / 2, S3 = ((vn + c) + lambda) / 2.
 /// The water bounds are SL = min(S1L, S1R, 0) and SR = max(S3L, S3R, 0). The sediment-layer
 /// flux Fhs (fourth component of both vectors) uses the same HLL form on hs and the normal bed
 /// load qsn, with the downstream bound replaced by the middle waves S2: SR = max(S2L, S2R, 0)
 /// when the mean normal velocity is positive, SL = min(S2L, S2R, 0) otherwise; it is divided
-/// by (1 - porosity). No layer leaves a side whose layer is not thicker than ZERO_DEPTH: an
-/// Fhs that would leave it is 0.
+/// by (1 - porosity). The jump term (hsR - hsL) SL SR spreads layer from the thicker side, but
+/// not onto a side whose fixed bed stands above the donor's fixed bed plus its layer (there it
+/// is 0: only the bed load carries layer up a bed step). No layer leaves a side whose layer is
+/// not thicker than ZERO_DEPTH: an Fhs that would leave it is 0.
 ///
 /// A dry side whose bed, its sediment layer included (zb), lies above the other side's free
 /// surface exchanges neither water nor layer; the bed step dz and the bed-step corrections of

@@ -30,14 +30,16 @@ struct Waves {
   double lambda, S1, S2, S3;
 };
 
-// The three waves of the coupled water/bed system on a wet side.
+// The three waves of the coupled water/bed system on a wet side; the spread lambda belongs to
+// the speed |vn| along the normal's line.
 Waves waves(double h, double vn, double dqsdh, double p) {
   const double c = std::sqrt(h * kG);
+  const double u = std::fabs(vn);
   Waves w{};
   w.lambda =
-      std::fabs(vn + c) > 1e-4
-          ? std::sqrt((vn - c) * (vn - c) - (4 * kG * h * dqsdh) / ((1 - p) * std::fabs(vn + c)))
-          : std::fabs(vn - c);
+      std::fabs(u + c) > 1e-4
+          ? std::sqrt((u - c) * (u - c) - (4 * kG * h * dqsdh) / ((1 - p) * std::fabs(u + c)))
+          : std::fabs(u - c);
   if (vn >= 0) {
     w.S1 = ((vn - c) - w.lambda) / 2;
     w.S2 = ((vn - c) + w.lambda) / 2;
@@ -74,8 +76,8 @@ TEST(SedFluxCLHLLC, WaveSpeedsOfAWetSide) {
   };
   const std::vector<WaveCase> cases = {
       {"at rest, no bed load: lambda = c", true, 1.0, 0.0, 0.0, 0.4, {c1, -c1, 0.0, c1}},
-      {"vn < 0, no bed load", true, 1.0, -1.0, 0.0, 0.4, {c1 + 1, -1 - c1, -1.0, c1}},
-      {"vn = -c: |vn + c| not above 1e-4", false, 1.0, -c1, -0.2, 0.4, {2 * c1, -2 * c1, -c1, c1}},
+      {"vn < 0, no bed load", true, 1.0, -1.0, 0.0, 0.4, {c1 - 1, -1 - c1, 0.0, c1 - 1}},
+      {"vn = -c with bed load", false, 1.0, -c1, -0.2, 0.4, waves(1.0, -c1, -0.2, 0.4)},
       {"vn >= 0 with bed load", true, 0.5, 1.2, -0.04, 0.4, waves(0.5, 2.4, -0.04, 0.4)},
       {"vn < 0 with bed load", false, 0.5, -1.2, -0.04, 0.3, waves(0.5, -2.4, -0.04, 0.3)},
       {"supercritical, vn >= 0, bed load", false, 0.1, 0.5, -0.3, 0.4, waves(0.1, 5.0, -0.3, 0.4)},
