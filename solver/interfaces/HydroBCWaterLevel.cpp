@@ -23,6 +23,16 @@ void HydroBCWaterLevel::Flux() {
     return;
   }
   readLeftState();
+  if (etaB < leftCell->zbr) {
+    // A level below the bed holds nothing back: the water leaves as over a free overfall, at
+    // critical flow (the written forms, linear in the negative depth hB, would drain the cell
+    // without limit).
+    double hc = 0.0;
+    transmissiveFluxes(hc);
+    buildFluxVector(flux, Fh, Fqn, Fqt);
+    subtractFromLeft(flux);
+    return;
+  }
   FrB = Fr(qnL, hB);
   X = cB > Constants::ZERO_DEPTH ? ((1.0 + hL / hB) * FrL) / (1.0 + cB / cL) : 0.0;
 

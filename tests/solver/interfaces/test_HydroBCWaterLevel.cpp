@@ -1,4 +1,5 @@
 #include "solver/CellSWE.hpp"
+#include "solver/interfaces/HydroBCTransmissive.hpp"
 #include "solver/interfaces/HydroBCWaterLevel.hpp"
 
 #include <cmath>
@@ -58,7 +59,7 @@ TEST(HydroBCWaterLevel, Regimes) {
       {"A: outflow carries tangential momentum", 2.3, 0.0, 2.0, 0.5, 0.4, 'A'},
       {"A: inflow carries none", 2.3, 0.0, 2.0, -0.5, 0.4, 'A'},
       {"B: subcritical cell, supercritical boundary state", 0.05, 0.0, 1.0, 1.0, 0.2, 'B'},
-      {"C: supercritical cell, level below the bed (X = 0)", -0.5, 0.0, 0.5, 3.0, 0.2, 'C'},
+      {"C: supercritical cell, level at the bed (X = 0)", 0.0, 0.0, 0.5, 3.0, 0.2, 'C'},
       {"C: supercritical cell, high imposed level (|X| < 1)", 10.0, 0.0, 0.5, 3.0, -0.2, 'C'},
       {"D: supercritical cell and boundary", 0.5, 0.0, 0.5, 3.0, 0.2, 'D'},
   };
@@ -102,16 +103,38 @@ TEST(HydroBCWaterLevel, LakeAtRestAndInflowOntoADryCell) {
   EXPECT_DOUBLE_EQ(dry.fluxBalance.h, 0.5 * std::sqrt(9.81 * 0.5)); // water enters
 }
 
-TEST(HydroBCWaterLevel, LevelBelowTheBedAtAWetCell) {
+// A level below the fixed bed holds nothing back: the wet cell drains over the edge exactly as
+// over a transmissive boundary, bit for bit; a dry cell passes nothing.
+TEST(HydroBCWaterLevel, LevelBelowTheBedIsAFreeOverfall) {
+  struct Case {
+    const char* what;
+    double etaB, zbr, h, qx, qy;
+  };
+  const Case cases[] = {
+      {"still pool, level 20 m below the bed", -20.0, 0.0, 0.5, 0.0, 0.0},
+      {"subcritical outflow, level just below the bed", 0.999, 1.0, 0.8, 0.6, 0.1},
+      {"subcritical inflow towards the cell", -0.3, 0.0, 1.0, -0.5, 0.2},
+      {"supercritical outflow", 0.0, 2.0, 0.5, 3.0, -0.2},
+      {"dry cell", -5.0, 0.0, 0.00005, 0.0, 0.0},
+  };
   MeshNode n1(0.0, 0.0, 0.0);
-  MeshNode n2(0.0, 1.0, 0.0);
-  CellSWE cell;
-  cell.U.set_values(1.0, 0.5, 0.0);
-  cell.setZbr(0.0);
-  HydroBCWaterLevel bc(cell, n1, n2, -0.3);
-  bc.Flux();
-  EXPECT_EQ(bc.FrB, 0.0);
-  EXPECT_EQ(bc.X, 0.0);
+  MeshNode n2(1.0, 2.0, 0.0); // an oblique edge
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CellSWE level;
+    CellSWE open;
+    for (CellSWE* cell : {&level, &open}) {
+      cell->setZbr(k.zbr);
+      cell->U.set_values(k.h, k.qx, k.qy);
+    }
+    HydroBCWaterLevel bc(level, n1, n2, k.etaB);
+    HydroBCTransmissive free(open, n1, n2);
+    bc.Flux();
+    free.Flux();
+    EXPECT_EQ(level.fluxBalance.h, open.fluxBalance.h);
+    EXPECT_EQ(level.fluxBalance.qx, open.fluxBalance.qx);
+    EXPECT_EQ(level.fluxBalance.qy, open.fluxBalance.qy);
+  }
 }
 
 } // namespace
