@@ -15,14 +15,6 @@ void CellSWE::Update() {
   const double k = dt / area;
   fluxBalance *= k;
   U += fluxBalance;
-  if (drained) {
-    // The outgoing fluxes were scaled to the water the cell held: what is left below 0 is
-    // rounding.
-    if (U.h < 0.0) {
-      U.h = 0.0;
-    }
-    drained = false;
-  }
 
   stateAfterFlux = U;
 
@@ -49,10 +41,16 @@ void CellSWE::Update() {
   if (U.h < Constants::ZERO_DEPTH) {
     U.qx = 0.0;
     U.qy = 0.0;
+    // The outgoing fluxes of a drained cell were scaled to the water it held: what is left
+    // below 0 is rounding.
+    if (U.h < 0.0 && drained) {
+      U.h = 0.0;
+    }
   }
 
   fluxBalance.set_values(0.0, 0.0, 0.0);
   outflow = 0.0;
+  drained = false;
   waterLevel = U.h + zbr;
 
   // A free surface below the cell's highest node: the water cannot flow across the cell.

@@ -15,21 +15,13 @@ void CellSWE_Exner::Update() {
   const double k = dt / area;
   fluxBalance *= k;
   U += fluxBalance;
-  if (drained) {
-    // The outgoing water fluxes were scaled to the water the cell held: what is left below 0
-    // is rounding.
-    if (U.h < 0.0) {
-      U.h = 0.0;
-    }
-    drained = false;
-  }
   const double qx1 = U.qx;
   const double qy1 = U.qy;
 
   const double s = U.h * (dt * 9.81);
   sourceTerm *= s;
   U += sourceTerm;
-  const double h = U.h;
+  double h = U.h;
 
   // Friction may slow a discharge down to zero but never turn it the other way. Friction is
   // computed from the state before the fluxes: where the fluxes reversed the discharge, it
@@ -50,10 +42,17 @@ void CellSWE_Exner::Update() {
     U.qy = 0.0;
     U.qsx = 0.0;
     U.qsy = 0.0;
+    // The outgoing water fluxes of a drained cell were scaled to the water it held: what is
+    // left below 0 is rounding.
+    if (h < 0.0 && drained) {
+      h = 0.0;
+      U.h = 0.0;
+    }
   }
 
   fluxBalance.set_values(0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
   outflow = 0.0;
+  drained = false;
   waterLevel = U.h + (zbr + U.hs);
   zb = U.hs + zbr;
   sourceTerm.set_values(0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
@@ -69,7 +68,7 @@ void CellSWE_Exner::compute_qs_MPM() {
   const double n = friction;
   const double d = Globals_Sed::g_d50;
   const double s = Globals_Sed::g_sedimentsDensity;
-  const double h = U.h;
+  double h = U.h;
   const double qx = U.qx;
   const double qy = U.qy;
   const double hs = U.hs;

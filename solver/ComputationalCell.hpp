@@ -21,9 +21,10 @@ class GenericInterface;
 /// Memory layout: a cell starts on a cache line, and cells made with new are cut one after the
 /// other from the cell arena, so the cells of a mesh lie in cell order with a constant stride.
 /// The lock sits right after the accumulator it guards, followed by the outflow sum it also
-/// guards: during the flux loop only those three are written by other threads, and they share
-/// no cache line with what the interfaces read (U, zbr, zb, waterLevel, area, dqsdh), neither of
-/// this cell nor of its neighbours in memory.
+/// guards: during the flux loop only those are written by other threads, and they share no
+/// cache line with what the interfaces read (U, zbr, zb, waterLevel, area, dqsdh), neither of
+/// this cell nor of its neighbours in memory. The drained flag beside them is written only
+/// outside the flux loop.
 class alignas(64) ComputationalCell {
 public:
   HydraulicVariableSWE U;
@@ -39,6 +40,9 @@ public:
   double zMax = 0.0;
   HydraulicVariableSWE fluxBalance;
   [[no_unique_address]] Lock cellLock;
+  /// The cell's outgoing fluxes of the current step were scaled down to the water it held
+  /// (WaterBudget); its update then sets a depth below 0 by rounding to 0. Cleared by Update.
+  bool drained = false;
   /// Water volume rate the flux loop of the current step takes out of the cell: the sum of
   /// length x mass flux over the interfaces through which water leaves it (guarded by cellLock
   /// with fluxBalance; cleared by Update).
@@ -54,9 +58,6 @@ public:
   double dqsdh = 0.0;
   int id = 0;
   int isBoundary = 0;
-  /// The cell's outgoing fluxes of the current step were scaled down to the water it held
-  /// (WaterBudget); its update then sets a depth below 0 by rounding to 0. Cleared by Update.
-  bool drained = false;
 
   ComputationalCell() = default;
   ComputationalCell(const ComputationalCell&) = delete;
