@@ -68,7 +68,7 @@ void CellSWE_Exner::compute_qs_MPM() {
   const double n = friction;
   const double d = Globals_Sed::g_d50;
   const double s = Globals_Sed::g_sedimentsDensity;
-  double h = U.h;
+  const double h = U.h;
   const double qx = U.qx;
   const double qy = U.qy;
   const double hs = U.hs;
