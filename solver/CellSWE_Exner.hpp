@@ -5,10 +5,11 @@
 /// Cell of the shallow-water/Exner model: carries an erodible sediment layer hs on top of the
 /// fixed bed zbr (bed level zb = zbr + hs after each update) and computes its bed load by the
 /// Meyer-Peter and Mueller formula. A dry cell (depth below ZERO_DEPTH) loses its water and
-/// bed-load discharges; unlike CellSWE, its discharges are kept when the free surface lies below
-/// the highest node. Friction never reverses a discharge, and where the fluxes of the step
-/// reversed it, friction (computed from the state before them) may not push the new discharge
-/// on by more than the old discharge was: the discharge after the fluxes is kept instead.
+/// bed-load discharges (and a drained cell, see WaterBudget, a depth left below 0 by rounding);
+/// unlike CellSWE, its discharges are kept when the free surface lies below the highest node.
+/// Friction never reverses a discharge, and where the fluxes of the step reversed it, friction
+/// (computed from the state before them) may not push the new discharge on by more than the old
+/// discharge was: the discharge after the fluxes is kept instead.
 class CellSWE_Exner : public ComputationalCell {
 public:
   void Update() override;
