@@ -38,6 +38,13 @@ void openRunLog() {
   }
 }
 
+void checkDataFileNamed() {
+  if (dataFile.empty()) {
+    utils::stopRun("Error: no data file name: the standard input ended before one was typed at "
+                   "the prompt (give it with -f <data file>)\n");
+  }
+}
+
 void writeBanner() {
   std::ofstream& log = Globals::spyFile;
   utils::printDelimitator(log);

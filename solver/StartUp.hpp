@@ -14,6 +14,9 @@ void parseInputs(InputParser parser);
 /// that very log stops the run before the log is opened (and would be truncated).
 void openRunLog();
 void writeBanner();
+/// Stops the run when there is no data file name: -f without a name, and a standard input that
+/// ended before one was typed at the prompt.
+void checkDataFileNamed();
 
 /// Makes the console a place the run may lose without harm: a reader of the standard output
 /// that goes away (the output piped into a program that ends first) no longer ends the process

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   parseInputs(parser);
   openRunLog();
   writeBanner();
+  checkDataFileNamed();
 
   auto* domain = new Domain(dataFile);
   const std::time_t started = std::time(nullptr);

@@ -17,12 +17,26 @@ namespace {
 
 using json = nlohmann::json;
 
-// The library's message without its "[json.exception.parse_error.101] " tag.
+// The library's message without its "[json.exception.parse_error.101] " tag, the text it last
+// read (which can be a whole string of the file) quoted as every token of a message is.
 std::string parseDetail(const json::exception& e) {
   std::string text = e.what();
   const auto tagEnd = text.find("] ");
   if (text.rfind("[json.exception.", 0) == 0 && tagEnd != std::string::npos) {
     text.erase(0, tagEnd + 2);
+  }
+  const std::string lastRead = "last read: '";
+  const auto start = text.find(lastRead);
+  if (start != std::string::npos) {
+    const auto from = start + lastRead.size();
+    auto end = text.find("'; expected ", from);
+    if (end == std::string::npos) {
+      end = text.rfind('\'');
+    }
+    if (end != std::string::npos && end >= from) {
+      text.replace(start + lastRead.size() - 1, end - from + 2,
+                   utils::quoted(text.substr(from, end - from), '\''));
+    }
   }
   return text;
 }
@@ -237,13 +251,16 @@ void Reader::parse() {
     // 406: a number beyond the range of a double (the library takes no infinity).
     const std::string key = valueKey();
     const bool overflow = e.id == 406 && !key.empty();
-    stop(parseDetail(e) +
-         (overflow ? ", the value of the key '" + key + "' is too large for a double" : ""));
+    stop(parseDetail(e) + (overflow ? ", the value of the key " + utils::quoted(key, '\'') +
+                                          " is too large for a double"
+                                    : ""));
   } catch (const json::exception& e) {
     const std::string detail = parseDetail(e);
     const std::string key = valueKey();
     const bool inValue = detail.find("while parsing value") != std::string::npos;
-    stop(detail + (inValue && !key.empty() ? " (in the value of the key '" + key + "')" : ""));
+    stop(detail + (inValue && !key.empty()
+                       ? " (in the value of the key " + utils::quoted(key, '\'') + ")"
+                       : ""));
   }
 }
 
@@ -257,8 +274,9 @@ void Reader::warnUnknownKeys() const {
       if (std::find(known.begin(), known.end(), item.key()) != known.end()) {
         continue;
       }
-      std::string message = "Warning: the data file " + fileName + ": the key '" + item.key() +
-                            "' " + where + " is not known and is ignored";
+      std::string message = "Warning: the data file " + fileName + ": the key " +
+                            utils::quoted(item.key(), '\'') + " " + where +
+                            " is not known and is ignored";
       const std::string close = closeKey(item.key(), known);
       if (!close.empty()) {
         message += "; did you mean '" + close + "'?";

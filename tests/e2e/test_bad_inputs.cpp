@@ -88,17 +88,18 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
 
 // Runs the program and checks the stop: status 255, `err` in the error stream, and every file of
 // the folder before the run still there with the same bytes.
-void expectStop(const ScratchDir& dir, const char* exe, const std::vector<std::string>& args,
-                const std::string& input, const std::string& err) {
+RunResult expectStop(const ScratchDir& dir, const char* exe, const std::vector<std::string>& args,
+                     const std::string& input, const std::string& err) {
   const std::map<std::string, std::string> before = snapshot(dir.path());
   const RunResult r = testsupport::runProgram(exe, args, dir.path().string(), input);
   EXPECT_EQ(r.status, 255) << r.err;
   EXPECT_NE(r.err.find(err), std::string::npos) << "error stream:\n" << r.err;
   for (const auto& [name, bytes] : before) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(dir.exists(name));
+    EXPECT_TRUE(dir.exists(name));
     EXPECT_EQ(dir.read(name), bytes);
   }
+  return r;
 }
 
 struct SolverCase {
@@ -110,6 +111,7 @@ struct SolverCase {
   std::vector<std::string> args = {"-f", "data.json"};
 };
 
+// Runs each case as expectStop does; the error stream of a stop stays short, whatever was read.
 void runSolverCases(const std::vector<SolverCase>& cases, const char* exe = TARNWICK_SERIAL_EXE) {
   for (const SolverCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,7 +121,8 @@ void runSolverCases(const std::vector<SolverCase>& cases, const char* exe = TARN
       c.data(data);
     }
     writeCase(dir, data, c.files);
-    expectStop(dir, exe, c.args, c.input, c.err);
+    const RunResult r = expectStop(dir, exe, c.args, c.input, c.err);
+    EXPECT_LT(r.err.size(), 2000U);
   }
 }
 
@@ -132,6 +135,8 @@ Files rawCFL(const char* raw) {
 TEST(BadInputs, DataFileAndCommandLine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string notJson = "Error: the data file data.json is not valid JSON: ";
+  const std::string noName =
+      "Error: no data file name: the standard input ended before one was typed at the prompt";
   runSolverCases({
       {"data file missing",
        {{"data.json", kAbsent}},
@@ -168,19 +173,10 @@ TEST(BadInputs, DataFileAndCommandLine) {
                                      {"sediments porosity", 0.4}};
        },
        "Error: The key 'sediments density' in data file data.json must be greater than 1"},
-      // Without -f the name is asked for; an empty answer names no file that can be opened.
-      {"standard input ends at the data-file prompt",
-       {},
-       {},
-       "Fatal error. Impossible to open file .",
-       "",
-       {}},
-      {"empty line at the data-file prompt",
-       {},
-       {},
-       "Fatal error. Impossible to open file .",
-       "\n",
-       {}},
+      // Without -f the name is asked for; an input that ends first gives no name.
+      {"standard input ends at the data-file prompt", {}, {}, noName, "", {}},
+      {"empty line at the data-file prompt", {}, {}, noName, "\n", {}},
+      {"-f without a name, standard input empty", {}, {}, noName, "", {"-f"}},
   });
 }
 
@@ -949,6 +945,17 @@ TEST(BadInputs, Gridwarden) {
        {{"nodes.txt", "-8\n"}},
        answers,
        "Error: nodes.txt: the number of records -8 is negative."},
+      {"nodes file starting with a byte-order mark",
+       {{"nodes.txt", "\xEF\xBB\xBF" + std::string(kNodes)}},
+       answers,
+       "Error: nodes.txt: the first token \"\\xEF\\xBB\\xBF8\" (it begins with a UTF-8 "
+       "byte-order mark; save the file without one) is not a number of records (a whole number)."},
+      {"a coordinate of ten megabytes",
+       {{"nodes.txt",
+         replaced(kNodes, "10 0 0", "10 " + std::string(10 * 1024 * 1024, '7') + "x 0")}},
+       answers,
+       "Error: nodes.txt, node 1: y coordinate \"" + std::string(40, '7') +
+           "...\" (10485761 bytes) does not read as a number\n"},
       {"nodes count of two billion",
        {{"nodes.txt", "2000000000\n0 0 0\n"}},
        answers,
@@ -1026,6 +1033,46 @@ TEST(BadInputs, Gridwarden) {
         EXPECT_FALSE(dir.exists(name)) << name;
       }
     }
+  }
+}
+
+TEST(BadInputs, WhatWasReadIsShownReadably) {
+  const std::string node1 = "Error: nodes.txt, node 1: expected three coordinates x y z, read ";
+  const std::string huge(10 * 1024 * 1024, '7');
+  const std::vector<SolverCase> cases = {
+      {"a token of ten megabytes",
+       {{"nodes.txt", replaced(kNodes, "10 0 0", "10 " + huge + "x 0")}},
+       {},
+       node1 + "\"" + std::string(40, '7') + "...\" (10485761 bytes)"},
+      {"a byte-order mark at the start of the file",
+       {{"nodes.txt", "\xEF\xBB\xBF" + std::string(kNodes)}},
+       {},
+       "Error: nodes.txt: expected the number of nodes first, read \"\\xEF\\xBB\\xBF8\" (it "
+       "begins with a UTF-8 byte-order mark; save the file without one)\n"},
+      {"a NUL byte in a token",
+       {{"nodes.txt", replaced(kNodes, "10 0 0", std::string("10 0\0 0", 7))}},
+       {},
+       node1 + "\"0\\0\" (nodes are counted from 0)\n"},
+      // Just beyond the channel's end at x = 30, which six digits would show as 30.
+      {"a gauge point outside the mesh, with all its digits",
+       {{"gauges.txt", "1 g.txt 1\n30.000000000000004 5 0\n"}},
+       [](json& j) { j["output"]["gauges"] = "gauges.txt"; },
+       "Error: gauges.txt, gauge point 0 (30.000000000000004, 5): no cell of the mesh holds this "
+       "point (gauge points are counted from 0)\n"},
+  };
+  for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
+    SCOPED_TRACE(exe);
+    runSolverCases(cases, exe);
+    // A TAB can only come from the data file, as a key that is warned about.
+    ScratchDir dir;
+    json data = channelData();
+    data["model"]["conditions"]["fr\tction"] = "friction.txt";
+    writeCase(dir, data, {});
+    const RunResult r =
+        testsupport::runProgram(exe, {"-f", "data.json", "-nodisplay"}, dir.path().string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Warning: the data file data.json: the key 'fr\\tction' in 'conditions' is "
+                     "not known and is ignored; did you mean 'friction'?\n");
   }
 }
 
