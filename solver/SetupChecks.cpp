@@ -2,6 +2,7 @@
 
 #include "common/utils.hpp"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -93,6 +94,29 @@ void checkOutputFolder(const std::string& folderText, const std::string& dataFil
                    " does not exist or does not accept a new file (" + probe +
                    " could not be created); every result file of the run would be lost\n");
   }
+}
+
+std::optional<SedimentFault> sedimentFault(double d, double s, double p) {
+  const std::string dKey = "sediments mean grain diameter";
+  const std::string sKey = "sediments density";
+  const std::string pKey = "sediments porosity";
+  const std::string bedLoad = "the bed-load formula";
+  // Grouped as the formula evaluates them, so that each is the very value it computes with.
+  const double d3 = std::pow(d, 3);
+  const double sg = (s - 1.0) * 9.81;
+  const SedimentFault constants[] = {
+      {{dKey}, "d^3", d3, bedLoad},
+      {{sKey}, "(s - 1) 9.81", sg, bedLoad},
+      {{pKey}, "1 - p", 1.0 - p, "the sediment-layer fluxes"},
+      {{dKey, sKey}, "(s - 1) d", (s - 1.0) * d, bedLoad},
+      {{dKey, sKey}, "(s - 1) 9.81 d^3", sg * d3, bedLoad},
+  };
+  for (const SedimentFault& c : constants) {
+    if (!std::isnormal(c.value)) {
+      return c;
+    }
+  }
+  return std::nullopt;
 }
 
 void checkResultFiles(const std::vector<RunFile>& inputs, const std::vector<RunFile>& results) {

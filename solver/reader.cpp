@@ -2,9 +2,11 @@
 
 #include "common/utils.hpp"
 #include "solver/Globals.hpp"
+#include "solver/SetupChecks.hpp"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -192,6 +194,26 @@ ReaderException Reader::outOfRange(const std::string& key, double value,
                          3, key);
 }
 
+ReaderException Reader::unusable(const SetupChecks::SedimentFault& fault,
+                                 const nlohmann::json& parameters) const {
+  const std::string size = std::isinf(fault.value) ? "too large" : "too small";
+  std::string keys;
+  if (fault.keys.size() == 1) {
+    keys = "The key '" + fault.keys[0] + "' in data file " + fileName + " is " +
+           asText(parameters.at(fault.keys[0]).get<double>()) + ", " + size;
+  } else {
+    for (const std::string& key : fault.keys) {
+      keys += std::string(keys.empty() ? "The keys '" : " and '") + key + "' (" +
+              asText(parameters.at(key).get<double>()) + ")";
+    }
+    keys += " in data file " + fileName + " are " + size + " together";
+  }
+  return ReaderException("Error: " + keys + " for " + fault.user + ": " + fault.constant +
+                             " comes to " + asText(fault.value) +
+                             ", a number it cannot compute with.\n",
+                         3, fault.keys[0]);
+}
+
 void Reader::parse() {
   const auto stop = [this](const std::string& detail) {
     const std::string message =
@@ -371,6 +393,9 @@ bool Reader::CheckDataFileValidity() {
       const double porosity = parameters.at(porosityKey).get<double>();
       if (!(porosity >= 0.0 && porosity < 1.0)) {
         throw outOfRange(porosityKey, porosity, "at least 0 and below 1");
+      }
+      if (const auto fault = SetupChecks::sedimentFault(d50, density, porosity)) {
+        throw unusable(*fault, parameters);
       }
     }
 

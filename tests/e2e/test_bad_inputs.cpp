@@ -1036,6 +1036,63 @@ TEST(BadInputs, Gridwarden) {
   }
 }
 
+TEST(BadInputs, SedimentParametersTheFormulasCannotUseStopNamingTheKey) {
+  const auto sediment = [](double d50, double density, double porosity) {
+    return [=](json& j) {
+      j["model"]["name"] = "Brennock";
+      j["model"]["parameters"] = {{"sediments mean grain diameter", d50},
+                                  {"sediments density", density},
+                                  {"sediments friction coefficient", 0.03},
+                                  {"sediments porosity", porosity}};
+    };
+  };
+  const std::string key = "Error: The key 'sediments ";
+  const std::string cannot = ", a number it cannot compute with.\n";
+  const std::vector<SolverCase> cases = {
+      {"the smallest double as grain diameter",
+       {},
+       sediment(5e-324, 2.65, 0.4),
+       key +
+           "mean grain diameter' in data file data.json is 4.94066e-324, too small for the "
+           "bed-load formula: d^3 comes to 0" +
+           cannot},
+      {"a grain diameter whose cube is infinite",
+       {},
+       sediment(1e200, 2.65, 0.4),
+       key +
+           "mean grain diameter' in data file data.json is 1e+200, too large for the bed-load "
+           "formula: d^3 comes to inf" +
+           cannot},
+      {"the density of water",
+       {},
+       sediment(0.002, 1, 0.4),
+       key + "density' in data file data.json must be greater than 1 (density relative to water), "
+             "not 1.\n"},
+      {"a density that makes (s - 1) 9.81 infinite",
+       {},
+       sediment(0.002, 1e308, 0.4),
+       key +
+           "density' in data file data.json is 1e+308, too large for the bed-load formula: "
+           "(s - 1) 9.81 comes to inf" +
+           cannot},
+      {"a porosity of 1",
+       {},
+       sediment(0.002, 2.65, 1),
+       key + "porosity' in data file data.json must be at least 0 and below 1, not 1.\n"},
+      {"a diameter and a density whose product is infinite",
+       {},
+       sediment(1e50, 1e300, 0.4),
+       "Error: The keys 'sediments mean grain diameter' (1e+50) and 'sediments density' (1e+300) "
+       "in data file data.json are too large together for the bed-load formula: (s - 1) d comes "
+       "to inf" +
+           cannot},
+  };
+  for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
+    SCOPED_TRACE(exe);
+    runSolverCases(cases, exe);
+  }
+}
+
 TEST(BadInputs, WhatWasReadIsShownReadably) {
   const std::string node1 = "Error: nodes.txt, node 1: expected three coordinates x y z, read ";
   const std::string huge(10 * 1024 * 1024, '7');
