@@ -48,16 +48,25 @@ bool same(const Entry& a, const Entry& b) {
   return a.exists && b.exists && fs::equivalent(a.file->path, b.file->path, error);
 }
 
-std::string describe(const RunFile& file) {
-  return "the " + file.role + " " + file.path + (file.note.empty() ? "" : " " + file.note);
-}
-
 [[noreturn]] void stopSame(const RunFile& result, const RunFile& other, const char* what) {
   utils::stopRun("Error: " + describe(result) + " is the same file as " + describe(other) + ": " +
                  what + "; give the result file another name\n");
 }
 
 } // namespace
+
+std::string describe(const RunFile& file) {
+  return "the " + file.role + " " + file.path + (file.note.empty() ? "" : " " + file.note);
+}
+
+const RunFile* sameFileAs(const std::vector<RunFile>& files, const std::string& path) {
+  for (const RunFile& file : files) {
+    if (!file.path.empty() && sameFile(file.path, path)) {
+      return &file;
+    }
+  }
+  return nullptr;
+}
 
 bool sameFile(const std::string& a, const std::string& b) {
   const RunFile fa{"", a};

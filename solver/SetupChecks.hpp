@@ -17,6 +17,13 @@ struct RunFile {
   std::string note = "";
 };
 
+/// "the <role> <path> <note>", as messages name a file of the run.
+std::string describe(const RunFile& file);
+
+/// The first of `files` that is the same file as `path` (sameFile), or null. Files without a
+/// name are passed over.
+const RunFile* sameFileAs(const std::vector<RunFile>& files, const std::string& path);
+
 /// Whether `a` and `b` name the same file: the same path once made absolute, normalised and
 /// rid of symbolic links in the part that exists, or one existing file reached both ways (a
 /// hard link). Texts that differ can name one file ("out/../out/a.txt" and "out/a.txt").

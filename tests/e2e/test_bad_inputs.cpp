@@ -1036,6 +1036,57 @@ TEST(BadInputs, Gridwarden) {
   }
 }
 
+TEST(BadInputs, AnInputNamedAsTheRunLogStopsTheRunAndIsLeftAsItWas) {
+  // What an earlier run left in log.txt, which the reader of a mesh file cannot take.
+  const std::string oldLog = "=================================================\nWelcome\n";
+  const auto is = [](const std::string& what) {
+    return "Error: the " + what +
+           " log.txt is the run log log.txt of the working folder, which the run would "
+           "overwrite; give the ";
+  };
+  const std::vector<SolverCase> cases = {
+      {"nodes file",
+       {{"log.txt", kNodes}},
+       [](json& j) { j["mesh"]["nodes"] = "log.txt"; },
+       is("nodes file") + "nodes file another name\n"},
+      {"nodes file holding the log of an earlier run",
+       {{"log.txt", oldLog}},
+       [](json& j) { j["mesh"]["nodes"] = "log.txt"; },
+       is("nodes file") + "nodes file another name\n"},
+      // The data file fails its check: the files it names are left as they are all the same.
+      {"nodes file, in a data file that fails its check",
+       {{"log.txt", kNodes}},
+       [](json& j) {
+         j["mesh"]["nodes"] = "log.txt";
+         j["CFL"] = "0.9";
+       },
+       "Error: The key 'CFL' in data file doesn't have the right type.\n"},
+      {"interfaces file",
+       {{"log.txt", kEdges}},
+       [](json& j) { j["mesh"]["edges"] = "log.txt"; },
+       is("interfaces file") + "interfaces file another name\n"},
+      {"friction file",
+       {{"log.txt", "0.03\n0.03\n0.03\n"}},
+       [](json& j) { j["model"]["conditions"]["friction"] = "log.txt"; },
+       is("friction file") + "friction file another name\n"},
+      {"time-series file",
+       {{"edges.txt", edgesWith("0 -33 0 1 -33 log.txt")}, {"log.txt", "2\n0 0\n100 0\n"}},
+       {},
+       "Error: the time-series file log.txt (named in edges.txt) is the run log log.txt of the "
+       "working folder, which the run would overwrite; give the time-series file another name\n"},
+      // Read before the log would be created: its content stops the run, and the stop leaves it.
+      {"time-series file holding the log of an earlier run",
+       {{"edges.txt", edgesWith("0 -33 0 1 -33 log.txt")}, {"log.txt", oldLog}},
+       {},
+       "Error: log.txt: expected the number of pairs (an integer) as the first token, read \"" +
+           std::string(40, '=') + "...\" (49 bytes)\n"},
+  };
+  for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
+    SCOPED_TRACE(exe);
+    runSolverCases(cases, exe);
+  }
+}
+
 TEST(BadInputs, SedimentParametersTheFormulasCannotUseStopNamingTheKey) {
   const auto sediment = [](double d50, double density, double porosity) {
     return [=](json& j) {

@@ -11,6 +11,7 @@
 //   0----1----2----3
 
 #include "tests/e2e/ChannelMesh.hpp"
+#include "tests/support/SmallFilesystem.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <cstdlib>
@@ -379,6 +380,31 @@ TEST(SetUp, ABoundaryCodeTheModelDoesNotHaveIsExplained) {
                      "(\"Brennock\"), which accepts the codes -1 (interior edge, with the flux "
                      "scheme \"LHLLC\"), 1 (interior edge, LHLLC flux), -2 (transmissive), -3 "
                      "(imposed unit discharge) and -5 (wall) (records are counted from 0)\n");
+  }
+}
+
+TEST(SetUp, ARunLogThatCannotBeWrittenFailsTheRun) {
+  for (const char* exe : kPrograms) {
+    SCOPED_TRACE(exe);
+    ScratchDir dir;
+    // The run works in a full file system; its inputs are there, its results elsewhere.
+    const testsupport::SmallFilesystem full(dir.path() / "full");
+    if (!full.mounted()) {
+      GTEST_SKIP() << full.whyNot();
+    }
+    json data = channelData();
+    data["output"]["folder"] = dir.file("out") + "/";
+    writeCase(dir, data);
+    for (const char* name : {"nodes.txt", "cells.txt", "edges.txt", "initial.txt", "data.json"}) {
+      fs::copy_file(dir.path() / name, dir.path() / "full" / name);
+    }
+    full.fill();
+    const RunResult r =
+        testsupport::runProgram(exe, {"-f", "data.json", "-nodisplay"}, dir.file("full"));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "Error: cannot write the run log log.txt\n");
+    // The results are complete: only the log is lost.
+    EXPECT_TRUE(dir.exists("out/enveloppe.txt"));
   }
 }
 
