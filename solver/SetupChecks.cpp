@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <unistd.h>
 
 namespace SetupChecks {
 
@@ -51,6 +52,26 @@ bool same(const Entry& a, const Entry& b) {
 [[noreturn]] void stopSame(const RunFile& result, const RunFile& other, const char* what) {
   utils::stopRun("Error: " + describe(result) + " is the same file as " + describe(other) + ": " +
                  what + "; give the result file another name\n");
+}
+
+// Stops the run when the last part of `result`'s name is longer than its folder takes. A folder
+// that does not exist or sets no limit is left to the creation of the file.
+void checkNameLength(const RunFile& result) {
+  const fs::path path(result.path);
+  const std::string name = path.filename().string();
+  std::string folder = path.parent_path().string();
+  if (folder.empty()) {
+    folder = ".";
+  }
+  const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (most < 0 || name.size() <= static_cast<std::size_t>(most)) {
+    return;
+  }
+  utils::stopRun("Error: the " + result.role + " " + utils::quoted(result.path) +
+                 (result.note.empty() ? "" : " " + result.note) +
+                 " cannot be created: its file name has " + std::to_string(name.size()) +
+                 " bytes, more than the " + std::to_string(most) + " that the folder " + folder +
+                 " takes\n");
 }
 
 } // namespace
@@ -136,6 +157,7 @@ void checkResultFiles(const std::vector<RunFile>& inputs, const std::vector<RunF
   }
   std::map<fs::path, const RunFile*> seen;
   for (const RunFile& result : results) {
+    checkNameLength(result);
     const Entry r = entry(result);
     for (const Entry& input : inputEntries) {
       if (same(r, input)) {

@@ -35,7 +35,9 @@ bool sameFile(const std::string& a, const std::string& b);
 void checkOutputFolder(const std::string& folderText, const std::string& dataFileName);
 
 /// Stops the run, naming both files, when a result file is the same file as an input or as
-/// another result file. Called before any result file is created.
+/// another result file, and naming the result file when the last part of its name is longer than
+/// its folder takes (pathconf _PC_NAME_MAX), which would lose it only when it is written. Called
+/// before any result file is created.
 void checkResultFiles(const std::vector<RunFile>& inputs, const std::vector<RunFile>& results);
 
 /// A constant that the bed-load formula (CellSWE_Exner::compute_qs_MPM) or the sediment-layer

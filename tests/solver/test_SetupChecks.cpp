@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -124,6 +125,26 @@ TEST(SetupChecks, SedimentParametersMustGiveNumbersTheFormulasCanComputeWith) {
     EXPECT_EQ(fault->value, c.value);
     EXPECT_EQ(fault->user, "the bed-load formula");
   }
+}
+
+TEST(SetupChecksDeathTest, AResultNameLongerThanItsFolderTakesStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScratchDir dir;
+  const long most = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  if (most < 0) {
+    GTEST_SKIP() << "the scratch folder sets no limit on the length of a file name";
+  }
+  const std::string longest(static_cast<std::size_t>(most), 'p');
+  // A name of the longest length the folder takes passes.
+  SetupChecks::checkResultFiles({}, {{"picture file", dir.file(longest)}});
+  const std::string tooLong = longest + "p";
+  EXPECT_EXIT(SetupChecks::checkResultFiles({}, {{"picture file", dir.file(tooLong), "of time 1"}}),
+              ::testing::ExitedWithCode(255),
+              "^Error: the picture file \".*\\.\\.\\.\" \\([0-9]+ bytes\\) of time 1 cannot be "
+              "created: its file name has " +
+                  std::to_string(most + 1) + " bytes, more than the " + std::to_string(most) +
+                  " that the folder .* takes\n$");
+  EXPECT_FALSE(dir.exists(longest));
 }
 
 TEST(SetupChecksDeathTest, AnOutputFolderThatTakesNoFileStops) {
