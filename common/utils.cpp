@@ -15,6 +15,58 @@ std::string getPath(const std::string& path) {
   return path.substr(0, pos);
 }
 
+std::string quoted(const std::string& token, char quote) {
+  static const char* const kHex = "0123456789ABCDEF";
+  const bool cut = token.size() > kQuotedBytes;
+  const std::size_t shown = cut ? kQuotedBytes : token.size();
+  std::string text(1, quote);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const auto byte = static_cast<unsigned char>(token[i]);
+    if (byte == '\0') {
+      text += "\\0";
+    } else if (byte == '\t') {
+      text += "\\t";
+    } else if (byte == '\n') {
+      text += "\\n";
+    } else if (byte == '\r') {
+      text += "\\r";
+    } else if (byte == '\\' || byte == static_cast<unsigned char>(quote)) {
+      text += '\\';
+      text += static_cast<char>(byte);
+    } else if (byte < 0x20 || byte > 0x7E) {
+      text += "\\x";
+      text += kHex[byte >> 4];
+      text += kHex[byte & 0xF];
+    } else {
+      text += static_cast<char>(byte);
+    }
+  }
+  if (cut) {
+    text += "...";
+  }
+  text += quote;
+
+  std::string notes;
+  if (cut) {
+    notes = std::to_string(token.size()) + " bytes";
+  }
+  const auto startsWith = [&token](const char* mark) { return token.rfind(mark, 0) == 0; };
+  const char* bom = nullptr;
+  if (startsWith("\xEF\xBB\xBF")) {
+    bom = "UTF-8";
+  } else if (startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) {
+    bom = "UTF-16";
+  }
+  if (bom != nullptr) {
+    notes += std::string(notes.empty() ? "" : "; ") + "it begins with a " + bom +
+             " byte-order mark; save the file without one";
+  }
+  if (!notes.empty()) {
+    text += " (" + notes + ")";
+  }
+  return text;
+}
+
 std::ifstream open_input_file(const std::string& path) {
   std::ifstream in(path);
   if (in.fail() || isDirectory(path)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <fstream>
 #include <istream>
 #include <string>
@@ -10,6 +11,19 @@ namespace utils {
 /// The part of `path` before its last '/' or '\'; the whole path when it has neither.
 /// "/c.txt" gives "".
 std::string getPath(const std::string& path);
+
+/// The most bytes of a token that a message shows; a longer token is cut there.
+constexpr std::size_t kQuotedBytes = 40;
+
+/// `token` as a message shows what was read: between two `quote` characters, each byte that is
+/// not a printable ASCII character escaped (\0, \t, \n, \r, else \xHH, such as \xEF), and the
+/// backslash and the quote character escaped with a backslash. A token longer than kQuotedBytes
+/// is cut to its first kQuotedBytes bytes, followed by "..." and its length:
+/// "1111...1111..." (10485760 bytes). A token that begins with a byte-order mark (UTF-8
+/// \xEF\xBB\xBF, UTF-16 \xFF\xFE or \xFE\xFF), which editors put at the start of a file, is
+/// said to: "\xEF\xBB\xBF3" (it begins with a UTF-8 byte-order mark; save the file without
+/// one).
+std::string quoted(const std::string& token, char quote = '"');
 
 /// Opens `path` for reading. When that fails, or when `path` names a directory (which the
 /// system would open but not read), stops the program with

@@ -49,8 +49,8 @@ Reader::Reader(const std::string& path)
   }
   int count = 0;
   if (!parse_int(token, count)) {
-    stopRun("Error: " + file_path + ": the first token \"" + token +
-            "\" is not a number of records (a whole number).\n");
+    stopRun("Error: " + file_path + ": the first token " + quoted(token) +
+            " is not a number of records (a whole number).\n");
   }
   if (count < 0) {
     stopRun("Error: " + file_path + ": the number of records " + token + " is negative.\n");
@@ -151,7 +151,7 @@ const std::string& Reader::read_token(const char* field) {
 int Reader::read_int(const char* field) {
   int value = 0;
   if (!parse_int(read_token(field), value)) {
-    stop(std::string(field) + " \"" + token + "\" does not read as an integer");
+    stop(std::string(field) + " " + quoted(token) + " does not read as an integer");
   }
   return value;
 }
@@ -159,7 +159,7 @@ int Reader::read_int(const char* field) {
 double Reader::read_double(const char* field) {
   double value = 0.0;
   if (!parse_double(read_token(field), value)) {
-    stop(std::string(field) + " \"" + token + "\" does not read as a number");
+    stop(std::string(field) + " " + quoted(token) + " does not read as a number");
   }
   return value;
 }

@@ -6,6 +6,7 @@
 #include "solver/Lattrix.hpp"
 #include "solver/ModelHelpers.hpp"
 #include "solver/PhysicalModel.hpp"
+#include "solver/RunLog.hpp"
 #include "solver/SWE.hpp"
 #include "solver/SWE_Exner.hpp"
 #include "solver/SetupChecks.hpp"
@@ -118,19 +119,49 @@ void checkEdgesOnce(const std::string& path, std::vector<RecordEdge>& edges) {
   }
 }
 
+// The files that a data file which failed its check names all the same (each path given as a
+// string), so that the stop does not write the run log over one of them.
+std::vector<SetupChecks::RunFile> filesNamedIn(const nlohmann::json& root,
+                                               const std::string& dataFileName) {
+  static const std::pair<const char*, const char*> kPaths[] = {
+      {"nodes file", "/mesh/nodes"},
+      {"cells file", "/mesh/cells"},
+      {"interfaces file", "/mesh/edges"},
+      {"initial-conditions file", "/model/conditions/initial conditions"},
+      {"fixed bed level file", "/model/conditions/fixed bed level file"},
+      {"friction file", "/model/conditions/friction"},
+      {"sediment level file", "/model/conditions/initial sediments level"},
+      {"picture times file", "/output/snapshots of flow"},
+      {"gauge positions file", "/output/gauges"},
+      {"sections file", "/output/discharges"},
+  };
+  std::vector<SetupChecks::RunFile> files = {{"data file", dataFileName}};
+  for (const auto& [role, path] : kPaths) {
+    const nlohmann::json::json_pointer pointer(path);
+    if (root.contains(pointer) && root.at(pointer).is_string()) {
+      files.push_back({role, root.at(pointer).get<std::string>()});
+    }
+  }
+  return files;
+}
+
 } // namespace
 
 Domain::Domain(std::string dataFileName) {
   std::ofstream& log = Globals::spyFile;
+  // The run log is created once every input is known to be another file.
+  RunLog::knowInputs([this, dataFileName] { return inputFiles(dataFileName); });
 
   utils::Reader validator(dataFileName);
   if (!validator.CheckDataFileValidity()) {
+    RunLog::knowInputs([files = filesNamedIn(validator.data(), dataFileName)] { return files; });
     log << "Execution of code has been stopped"
         << "\n " << std::endl;
     utils::stopRun("");
   }
   // The values are read from the copy that was checked: the file is read only once.
   read_data_file_JSON(validator.data());
+  RunLog::checkInputs();
   // A run whose results could not be written is refused before it starts.
   SetupChecks::checkOutputFolder(Globals::g_outputPath, dataFileName);
 
@@ -191,6 +222,8 @@ Domain::Domain(std::string dataFileName) {
     std::cout << "Cell file has changed: relaunch the simulation" << std::endl;
     utils::stopRun("Cell file has changed: relaunch the simulation\n");
   }
+  // The time-series files are known now.
+  RunLog::create();
   log << "   Number of interfaces created: " << physicalModel->nInterfaces << std::endl;
 
   utils::printDelimitator(log);
@@ -280,12 +313,13 @@ Domain::Domain(std::string dataFileName) {
   utils::printDelimitator(log);
 }
 
-void Domain::checkResultFiles(const std::string& dataFileName) const {
-  using SetupChecks::RunFile;
-  std::vector<RunFile> inputs = {
-      {"data file", dataFileName},         {"run log", "log.txt"},
-      {"nodes file", nodesFile},           {"cells file", cellsFile},
-      {"interfaces file", interfacesFile}, {"initial-conditions file", initialConditionsFile},
+std::vector<SetupChecks::RunFile> Domain::inputFiles(const std::string& dataFileName) const {
+  std::vector<SetupChecks::RunFile> inputs = {
+      {"data file", dataFileName},
+      {"nodes file", nodesFile},
+      {"cells file", cellsFile},
+      {"interfaces file", interfacesFile},
+      {"initial-conditions file", initialConditionsFile},
   };
   if (hasFriction) {
     inputs.push_back({"friction file", frictionFile});
@@ -305,12 +339,21 @@ void Domain::checkResultFiles(const std::string& dataFileName) const {
   if (hasSections) {
     inputs.push_back({"sections file", sectionsFile});
   }
-  std::set<std::string> seriesNamed;
-  for (const std::string& series : physicalModel->seriesFiles) {
-    if (seriesNamed.insert(series).second) {
-      inputs.push_back({"time-series file", series, "(named in " + interfacesFile + ")"});
+  if (physicalModel != nullptr) {
+    std::set<std::string> seriesNamed;
+    for (const std::string& series : physicalModel->seriesFiles) {
+      if (seriesNamed.insert(series).second) {
+        inputs.push_back({"time-series file", series, "(named in " + interfacesFile + ")"});
+      }
     }
   }
+  return inputs;
+}
+
+void Domain::checkResultFiles(const std::string& dataFileName) const {
+  using SetupChecks::RunFile;
+  std::vector<RunFile> inputs = inputFiles(dataFileName);
+  inputs.insert(inputs.begin() + 1, RunFile{"run log", RunLog::kName});
 
   std::vector<RunFile> results;
   if (hasGauges) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "solver/SetupChecks.hpp"
+
 #include <fstream>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <vector>
 
 class PhysicalModel;
 class ComputationalCell;
@@ -17,6 +20,10 @@ class CMonitorSection;
 /// files (friction, fixed bed level, initial conditions, sediment level), creates the gauge,
 /// picture and section outputs and writes the set-up report to the run log. Update runs the
 /// time loop. Every input error stops the run through utils::stopRun (status -1).
+///
+/// A run log held in memory (RunLog) is compared with the inputs once the data file is read and
+/// created once the interfaces file is read (the time-series files it names are then known): an
+/// input that is the log stops the set-up naming it, and the input is left as it was.
 ///
 /// Mesh files (tokens separated by any white space, a count first, indices from 0):
 ///   nodes:      N, then x y z per node;
@@ -74,6 +81,11 @@ public:
   void read_data_file_JSON(std::ifstream& stream);
   /// The same from the data file's value as the check parsed it (utils::Reader::data()).
   void read_data_file_JSON(const nlohmann::json& root);
+
+  /// The input files of the run known so far, each with its role for messages: the data file
+  /// `dataFileName`, then the mesh, per-cell and output-description files the data file names
+  /// and the time-series files the interfaces file names (once read).
+  std::vector<SetupChecks::RunFile> inputFiles(const std::string& dataFileName) const;
 
   /// Stops the run, naming both files, when a result file (gauge and section results, envelope,
   /// pictures) is the same file as an input of the run (the data file `dataFileName`, the run

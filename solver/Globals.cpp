@@ -1,6 +1,7 @@
 #include "solver/Globals.hpp"
 
 #include "common/utils.hpp"
+#include "solver/RunLog.hpp"
 #include "solver/outputs/COutput.hpp"
 
 #include <iostream>
@@ -72,14 +73,11 @@ void joinWriters() {
 namespace {
 
 // Every stop of the solver: let the running writers finish their rows and files, then make
-// sure everything logged so far is in "log.txt".
+// sure everything logged so far is in "log.txt" (unless that file is an input of the run).
 void onStop() {
   Globals::joinWriters();
   std::cout.flush();
-  if (Globals::spyFile.is_open()) {
-    Globals::spyFile.flush();
-    Globals::spyFile.close();
-  }
+  RunLog::close();
 }
 
 [[maybe_unused]] const bool kStopHookSet = (utils::setStopHook(&onStop), true);

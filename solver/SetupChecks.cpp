@@ -2,9 +2,11 @@
 
 #include "common/utils.hpp"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <unistd.h>
 
 namespace SetupChecks {
 
@@ -47,16 +49,45 @@ bool same(const Entry& a, const Entry& b) {
   return a.exists && b.exists && fs::equivalent(a.file->path, b.file->path, error);
 }
 
-std::string describe(const RunFile& file) {
-  return "the " + file.role + " " + file.path + (file.note.empty() ? "" : " " + file.note);
-}
-
 [[noreturn]] void stopSame(const RunFile& result, const RunFile& other, const char* what) {
   utils::stopRun("Error: " + describe(result) + " is the same file as " + describe(other) + ": " +
                  what + "; give the result file another name\n");
 }
 
+// Stops the run when the last part of `result`'s name is longer than its folder takes. A folder
+// that does not exist or sets no limit is left to the creation of the file.
+void checkNameLength(const RunFile& result) {
+  const fs::path path(result.path);
+  const std::string name = path.filename().string();
+  std::string folder = path.parent_path().string();
+  if (folder.empty()) {
+    folder = ".";
+  }
+  const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (most < 0 || name.size() <= static_cast<std::size_t>(most)) {
+    return;
+  }
+  utils::stopRun("Error: the " + result.role + " " + utils::quoted(result.path) +
+                 (result.note.empty() ? "" : " " + result.note) +
+                 " cannot be created: its file name has " + std::to_string(name.size()) +
+                 " bytes, more than the " + std::to_string(most) + " that the folder " + folder +
+                 " takes\n");
+}
+
 } // namespace
+
+std::string describe(const RunFile& file) {
+  return "the " + file.role + " " + file.path + (file.note.empty() ? "" : " " + file.note);
+}
+
+const RunFile* sameFileAs(const std::vector<RunFile>& files, const std::string& path) {
+  for (const RunFile& file : files) {
+    if (!file.path.empty() && sameFile(file.path, path)) {
+      return &file;
+    }
+  }
+  return nullptr;
+}
 
 bool sameFile(const std::string& a, const std::string& b) {
   const RunFile fa{"", a};
@@ -95,6 +126,29 @@ void checkOutputFolder(const std::string& folderText, const std::string& dataFil
   }
 }
 
+std::optional<SedimentFault> sedimentFault(double d, double s, double p) {
+  const std::string dKey = "sediments mean grain diameter";
+  const std::string sKey = "sediments density";
+  const std::string pKey = "sediments porosity";
+  const std::string bedLoad = "the bed-load formula";
+  // Grouped as the formula evaluates them, so that each is the very value it computes with.
+  const double d3 = std::pow(d, 3);
+  const double sg = (s - 1.0) * 9.81;
+  const SedimentFault constants[] = {
+      {{dKey}, "d^3", d3, bedLoad},
+      {{sKey}, "(s - 1) 9.81", sg, bedLoad},
+      {{pKey}, "1 - p", 1.0 - p, "the sediment-layer fluxes"},
+      {{dKey, sKey}, "(s - 1) d", (s - 1.0) * d, bedLoad},
+      {{dKey, sKey}, "(s - 1) 9.81 d^3", sg * d3, bedLoad},
+  };
+  for (const SedimentFault& c : constants) {
+    if (!std::isnormal(c.value)) {
+      return c;
+    }
+  }
+  return std::nullopt;
+}
+
 void checkResultFiles(const std::vector<RunFile>& inputs, const std::vector<RunFile>& results) {
   std::vector<Entry> inputEntries;
   inputEntries.reserve(inputs.size());
@@ -103,6 +157,7 @@ void checkResultFiles(const std::vector<RunFile>& inputs, const std::vector<RunF
   }
   std::map<fs::path, const RunFile*> seen;
   for (const RunFile& result : results) {
+    checkNameLength(result);
     const Entry r = entry(result);
     for (const Entry& input : inputEntries) {
       if (same(r, input)) {

@@ -1,6 +1,7 @@
 #include "solver/StartUp.hpp"
 
 #include "solver/Globals.hpp"
+#include "solver/RunLog.hpp"
 #include "solver/SetupChecks.hpp"
 #include "solver/utils.hpp"
 
@@ -10,6 +11,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 void parseInputs(InputParser parser) {
   dataFile = parser.getCmdOption("-f");
@@ -23,18 +25,16 @@ void parseInputs(InputParser parser) {
   Globals::displayMessage = !parser.cmdOptionExists("-nodisplay");
 }
 
-void openRunLog() {
-  // Opening the log truncates it: it must not be the data file.
-  if (SetupChecks::sameFile(dataFile, "log.txt")) {
-    utils::stopRun("Error: the data file " + dataFile +
-                   " is the run log log.txt of the working folder, which the run would "
-                   "overwrite; give the data file another name\n");
-  }
-  Globals::spyFile.open("log.txt");
-  if (!Globals::spyFile.is_open()) {
-    std::cerr << "Warning: the run log log.txt cannot be created in the working directory; "
-                 "the run goes on without it."
-              << std::endl;
+void holdRunLog() {
+  RunLog::hold();
+  RunLog::knowInputs([] { return std::vector<SetupChecks::RunFile>{{"data file", dataFile}}; });
+  RunLog::checkInputs();
+}
+
+void checkDataFileNamed() {
+  if (dataFile.empty()) {
+    utils::stopRun("Error: no data file name: the standard input ended before one was typed at "
+                   "the prompt (give it with -f <data file>)\n");
   }
 }
 

@@ -9,11 +9,15 @@
 /// and the -nodisplay switch. Sets ::dataFile and Globals::displayMessage.
 void parseInputs(InputParser parser);
 
-/// Opens the run log "log.txt" in the working directory (a warning on the error stream when it
-/// cannot be created; the run goes on) and writes the start-up banner. A data file that is
-/// that very log stops the run before the log is opened (and would be truncated).
-void openRunLog();
+/// Starts the run log "log.txt" of the working directory, held in memory until the set-up knows
+/// the inputs of the run (RunLog). A data file that is that very log stops the run first, and
+/// nothing is written to it.
+void holdRunLog();
+/// Writes the start-up banner to the run log.
 void writeBanner();
+/// Stops the run when there is no data file name: -f without a name, and a standard input that
+/// ended before one was typed at the prompt.
+void checkDataFileNamed();
 
 /// Makes the console a place the run may lose without harm: a reader of the standard output
 /// that goes away (the output piped into a program that ends first) no longer ends the process

@@ -2,6 +2,7 @@
 #include "solver/Domain.hpp"
 #include "solver/Globals.hpp"
 #include "solver/ModelHelpers.hpp"
+#include "solver/RunLog.hpp"
 #include "solver/StartUp.hpp"
 #include "solver/utils.hpp"
 
@@ -12,8 +13,9 @@ int main(int argc, char** argv) {
   ignoreBrokenPipe();
   InputParser parser(argc, argv);
   parseInputs(parser);
-  openRunLog();
+  holdRunLog();
   writeBanner();
+  checkDataFileNamed();
 
   auto* domain = new Domain(dataFile);
   const std::time_t started = std::time(nullptr);
@@ -21,8 +23,8 @@ int main(int argc, char** argv) {
   const std::time_t ended = std::time(nullptr);
   utils::WriteAndDisplay(Globals::spyFile,
                          timingLine(ended - started, Globals::t - domain->startTime));
-  Globals::spyFile.close();
+  const bool logWritten = RunLog::close();
   delete domain;
-  // A picture or envelope file that could not be written makes the run a failure.
-  return ModelHelpers::outputWriteFailed().load() ? -1 : 0;
+  // A result file or a run log that could not be written makes the run a failure.
+  return (ModelHelpers::outputWriteFailed().load() || !logWritten) ? -1 : 0;
 }

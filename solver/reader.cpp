@@ -2,9 +2,11 @@
 
 #include "common/utils.hpp"
 #include "solver/Globals.hpp"
+#include "solver/SetupChecks.hpp"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -17,12 +19,26 @@ namespace {
 
 using json = nlohmann::json;
 
-// The library's message without its "[json.exception.parse_error.101] " tag.
+// The library's message without its "[json.exception.parse_error.101] " tag, the text it last
+// read (which can be a whole string of the file) quoted as every token of a message is.
 std::string parseDetail(const json::exception& e) {
   std::string text = e.what();
   const auto tagEnd = text.find("] ");
   if (text.rfind("[json.exception.", 0) == 0 && tagEnd != std::string::npos) {
     text.erase(0, tagEnd + 2);
+  }
+  const std::string lastRead = "last read: '";
+  const auto start = text.find(lastRead);
+  if (start != std::string::npos) {
+    const auto from = start + lastRead.size();
+    auto end = text.find("'; expected ", from);
+    if (end == std::string::npos) {
+      end = text.rfind('\'');
+    }
+    if (end != std::string::npos && end >= from) {
+      text.replace(start + lastRead.size() - 1, end - from + 2,
+                   utils::quoted(text.substr(from, end - from), '\''));
+    }
   }
   return text;
 }
@@ -178,6 +194,26 @@ ReaderException Reader::outOfRange(const std::string& key, double value,
                          3, key);
 }
 
+ReaderException Reader::unusable(const SetupChecks::SedimentFault& fault,
+                                 const nlohmann::json& parameters) const {
+  const std::string size = std::isinf(fault.value) ? "too large" : "too small";
+  std::string keys;
+  if (fault.keys.size() == 1) {
+    keys = "The key '" + fault.keys[0] + "' in data file " + fileName + " is " +
+           asText(parameters.at(fault.keys[0]).get<double>()) + ", " + size;
+  } else {
+    for (const std::string& key : fault.keys) {
+      keys += std::string(keys.empty() ? "The keys '" : " and '") + key + "' (" +
+              asText(parameters.at(key).get<double>()) + ")";
+    }
+    keys += " in data file " + fileName + " are " + size + " together";
+  }
+  return ReaderException("Error: " + keys + " for " + fault.user + ": " + fault.constant +
+                             " comes to " + asText(fault.value) +
+                             ", a number it cannot compute with.\n",
+                         3, fault.keys[0]);
+}
+
 void Reader::parse() {
   const auto stop = [this](const std::string& detail) {
     const std::string message =
@@ -237,13 +273,16 @@ void Reader::parse() {
     // 406: a number beyond the range of a double (the library takes no infinity).
     const std::string key = valueKey();
     const bool overflow = e.id == 406 && !key.empty();
-    stop(parseDetail(e) +
-         (overflow ? ", the value of the key '" + key + "' is too large for a double" : ""));
+    stop(parseDetail(e) + (overflow ? ", the value of the key " + utils::quoted(key, '\'') +
+                                          " is too large for a double"
+                                    : ""));
   } catch (const json::exception& e) {
     const std::string detail = parseDetail(e);
     const std::string key = valueKey();
     const bool inValue = detail.find("while parsing value") != std::string::npos;
-    stop(detail + (inValue && !key.empty() ? " (in the value of the key '" + key + "')" : ""));
+    stop(detail + (inValue && !key.empty()
+                       ? " (in the value of the key " + utils::quoted(key, '\'') + ")"
+                       : ""));
   }
 }
 
@@ -257,8 +296,9 @@ void Reader::warnUnknownKeys() const {
       if (std::find(known.begin(), known.end(), item.key()) != known.end()) {
         continue;
       }
-      std::string message = "Warning: the data file " + fileName + ": the key '" + item.key() +
-                            "' " + where + " is not known and is ignored";
+      std::string message = "Warning: the data file " + fileName + ": the key " +
+                            utils::quoted(item.key(), '\'') + " " + where +
+                            " is not known and is ignored";
       const std::string close = closeKey(item.key(), known);
       if (!close.empty()) {
         message += "; did you mean '" + close + "'?";
@@ -353,6 +393,9 @@ bool Reader::CheckDataFileValidity() {
       const double porosity = parameters.at(porosityKey).get<double>();
       if (!(porosity >= 0.0 && porosity < 1.0)) {
         throw outOfRange(porosityKey, porosity, "at least 0 and below 1");
+      }
+      if (const auto fault = SetupChecks::sedimentFault(d50, density, porosity)) {
+        throw unusable(*fault, parameters);
       }
     }
 

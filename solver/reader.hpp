@@ -1,6 +1,7 @@
 #pragma once
 
 #include "solver/ReaderException.hpp"
+#include "solver/SetupChecks.hpp"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -19,7 +20,9 @@ namespace utils {
 /// `t0` (`tend` equal to `t0` sets the run up and ends it at once), a CFL number not above 0 and
 /// a negative envelope interval. For the model "Brennock" the sediment parameters must also make
 /// sense physically: a mean grain diameter above 0, a relative density above 1 and a porosity in
-/// [0, 1), since the bed load and the sediment-layer fluxes divide by d, s - 1 and 1 - p.
+/// [0, 1), since the bed load and the sediment-layer fluxes divide by d, s - 1 and 1 - p; and
+/// every constant the formulas derive from them must be a number they can compute with
+/// (SetupChecks::sedimentFault), which a diameter of 5e-324 or 1e200 is not.
 ///
 /// The file is read whole once, by the constructor, so a named pipe or the standard input serves
 /// as well as a plain file; the check and the reading of the run (data()) use that one copy.
@@ -108,6 +111,12 @@ private:
   /// <expected>, not <value>."
   ReaderException outOfRange(const std::string& key, double value,
                              const std::string& expected) const;
+  /// Sediment parameters whose derived constant `fault` the formulas cannot compute with:
+  /// "Error: The key '<key>' in data file <name> is <value>, too small for the bed-load formula:
+  /// d^3 comes to 0, a number it cannot compute with." (for two keys: "The keys '<a>' (<value>)
+  /// and '<b>' (<value>) in data file <name> are too small together for ...").
+  ReaderException unusable(const SetupChecks::SedimentFault& fault,
+                           const nlohmann::json& parameters) const;
 };
 
 } // namespace utils

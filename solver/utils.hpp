@@ -23,19 +23,19 @@ void WriteAndDisplay(std::ofstream& log, const std::string& text);
 /// Writes a line of 49 '=' characters, flushed, to `log`.
 void printDelimitator(std::ofstream& log);
 
-/// After a failed read from `in`: "the file ends", or "read \"<token>\"" with the token that did
-/// not read as expected (the stream is cleared and the token consumed).
+/// After a failed read from `in`: "the file ends", or "read " and the token that did not read as
+/// expected, as utils::quoted shows it (the stream is cleared and the token consumed).
 std::string whatWasRead(std::istream& in);
 
 /// Reads one token as a whole decimal integer ("12.0" and "3x" do not read as integers). On
-/// failure `seen` tells what was met: the end of the file, or the token.
+/// failure `seen` tells what was met: the end of the file, or the token (utils::quoted).
 bool readInteger(std::istream& in, int& value, std::string& seen);
 
 /// Reads one token as a whole finite decimal number, with the value that stream input of a
 /// double gives it. A token that stream input would read only in part ("0,03", "1.5abc",
 /// "0x3"), that it does not read ("nan", "inf") or that lies beyond the range of a double
 /// ("1e400") does not read. On failure `seen` tells what was met: the end of the file, or the
-/// token.
+/// token (utils::quoted).
 bool readDouble(std::istream& in, double& value, std::string& seen);
 
 /// Whether room for `count` records of `in` can be made before they are read: the count is at

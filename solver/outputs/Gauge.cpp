@@ -9,6 +9,7 @@
 #include "solver/utils.hpp"
 
 #include <algorithm>
+#include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -46,8 +47,9 @@ Gauge::Gauge(std::string positionsFile, Domain* domain_, double t0, bool createR
         utils::readToken<double>(in, positionsFile, record, "the z coordinate", kCounting);
     found.push_back(domain->CellWithPoint(x, y, z));
     if (found.back() == nullptr) {
+      // Every digit of the coordinates as read, so that a point just outside an edge shows so.
       std::ostringstream point;
-      point << "(" << x << ", " << y << ")";
+      point << std::setprecision(17) << "(" << x << ", " << y << ")";
       utils::stopRun("Error: " + positionsFile + ", " + record + " " + point.str() +
                      ": no cell of the mesh holds this point" + kCounting + "\n");
     }

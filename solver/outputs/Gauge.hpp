@@ -12,9 +12,10 @@ class Domain;
 ///
 /// Positions file (whitespace-separated tokens): the gauge count, the results file name (one
 /// word, read whole), the measure interval in seconds, then x y z per gauge point. Each point is
-/// placed in the first cell that holds it (Domain::CellWithPoint); a point that no cell holds,
-/// a negative count, a negative interval (0 measures in every pass) and a missing or unreadable
-/// token stop the set-up naming the file and the record (points counted from 0).
+/// placed in the first cell that holds it (Domain::CellWithPoint); a point that no cell holds
+/// (named with its x and y to 17 significant digits), a negative count, a negative interval (0
+/// measures in every pass) and a missing or unreadable token stop the set-up naming the file and
+/// the record (points counted from 0).
 ///
 /// Results file: the output folder text followed directly by the name read, created at set-up
 /// (a file that cannot be created stops the set-up). Header "time [s]\t" then, per point,

@@ -2,6 +2,7 @@
 #include "tests/support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -17,6 +18,54 @@ TEST(CommonUtils, GetPathCutsAtTheLastSeparator) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(utils::getPath(c.path), c.expected);
+  }
+}
+
+TEST(CommonUtils, QuotedShowsEveryByteReadablyAndCutsLongTokens) {
+  struct Case {
+    const char* what;
+    std::string token;
+    char quote;
+    std::string shown;
+  };
+  const std::string forty(40, '7');
+  std::string fortyTabs;
+  for (int i = 0; i < 40; ++i) {
+    fortyTabs += "\\t";
+  }
+  const Case cases[] = {
+      {"a plain token", "0,03", '"', "\"0,03\""},
+      {"an empty token", "", '"', "\"\""},
+      {"a NUL, a TAB, a line end and a carriage return", std::string("a\0b\tc\nd\re", 9), '"',
+       "\"a\\0b\\tc\\nd\\re\""},
+      {"other control bytes and bytes beyond ASCII", "\x01\x7F\xC3\xA9", '"',
+       "\"\\x01\\x7F\\xC3\\xA9\""},
+      {"the quote and the backslash", "a\"b\\c'd", '"', "\"a\\\"b\\\\c'd\""},
+      {"in single quotes", "a\"b'c", '\'', "'a\"b\\'c'"},
+      {"exactly forty bytes, whole", forty, '"', "\"" + forty + "\""},
+      {"ten megabytes, cut", std::string(10 * 1024 * 1024, '1'), '"',
+       "\"" + std::string(40, '1') + "...\" (10485760 bytes)"},
+      {"cut after forty bytes, escapes included", std::string(41, '\t'), '"',
+       "\"" + fortyTabs + "...\" (41 bytes)"},
+      {"a UTF-8 byte-order mark",
+       "\xEF\xBB\xBF"
+       "8",
+       '"',
+       "\"\\xEF\\xBB\\xBF8\" (it begins with a UTF-8 byte-order mark; save the file without "
+       "one)"},
+      {"a UTF-16 byte-order mark",
+       std::string("\xFF\xFE"
+                   "8\0",
+                   4),
+       '"',
+       "\"\\xFF\\xFE8\\0\" (it begins with a UTF-16 byte-order mark; save the file without one)"},
+      {"a long token with a byte-order mark", "\xEF\xBB\xBF" + forty, '"',
+       "\"\\xEF\\xBB\\xBF" + std::string(37, '7') +
+           "...\" (43 bytes; it begins with a UTF-8 byte-order mark; save the file without one)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(utils::quoted(c.token, c.quote), c.shown);
   }
 }
 

@@ -88,17 +88,18 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
 
 // Runs the program and checks the stop: status 255, `err` in the error stream, and every file of
 // the folder before the run still there with the same bytes.
-void expectStop(const ScratchDir& dir, const char* exe, const std::vector<std::string>& args,
-                const std::string& input, const std::string& err) {
+RunResult expectStop(const ScratchDir& dir, const char* exe, const std::vector<std::string>& args,
+                     const std::string& input, const std::string& err) {
   const std::map<std::string, std::string> before = snapshot(dir.path());
   const RunResult r = testsupport::runProgram(exe, args, dir.path().string(), input);
   EXPECT_EQ(r.status, 255) << r.err;
   EXPECT_NE(r.err.find(err), std::string::npos) << "error stream:\n" << r.err;
   for (const auto& [name, bytes] : before) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(dir.exists(name));
+    EXPECT_TRUE(dir.exists(name));
     EXPECT_EQ(dir.read(name), bytes);
   }
+  return r;
 }
 
 struct SolverCase {
@@ -110,6 +111,7 @@ struct SolverCase {
   std::vector<std::string> args = {"-f", "data.json"};
 };
 
+// Runs each case as expectStop does; the error stream of a stop stays short, whatever was read.
 void runSolverCases(const std::vector<SolverCase>& cases, const char* exe = TARNWICK_SERIAL_EXE) {
   for (const SolverCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,7 +121,8 @@ void runSolverCases(const std::vector<SolverCase>& cases, const char* exe = TARN
       c.data(data);
     }
     writeCase(dir, data, c.files);
-    expectStop(dir, exe, c.args, c.input, c.err);
+    const RunResult r = expectStop(dir, exe, c.args, c.input, c.err);
+    EXPECT_LT(r.err.size(), 2000U);
   }
 }
 
@@ -132,6 +135,8 @@ Files rawCFL(const char* raw) {
 TEST(BadInputs, DataFileAndCommandLine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string notJson = "Error: the data file data.json is not valid JSON: ";
+  const std::string noName =
+      "Error: no data file name: the standard input ended before one was typed at the prompt";
   runSolverCases({
       {"data file missing",
        {{"data.json", kAbsent}},
@@ -168,19 +173,10 @@ TEST(BadInputs, DataFileAndCommandLine) {
                                      {"sediments porosity", 0.4}};
        },
        "Error: The key 'sediments density' in data file data.json must be greater than 1"},
-      // Without -f the name is asked for; an empty answer names no file that can be opened.
-      {"standard input ends at the data-file prompt",
-       {},
-       {},
-       "Fatal error. Impossible to open file .",
-       "",
-       {}},
-      {"empty line at the data-file prompt",
-       {},
-       {},
-       "Fatal error. Impossible to open file .",
-       "\n",
-       {}},
+      // Without -f the name is asked for; an input that ends first gives no name.
+      {"standard input ends at the data-file prompt", {}, {}, noName, "", {}},
+      {"empty line at the data-file prompt", {}, {}, noName, "\n", {}},
+      {"-f without a name, standard input empty", {}, {}, noName, "", {"-f"}},
   });
 }
 
@@ -949,6 +945,17 @@ TEST(BadInputs, Gridwarden) {
        {{"nodes.txt", "-8\n"}},
        answers,
        "Error: nodes.txt: the number of records -8 is negative."},
+      {"nodes file starting with a byte-order mark",
+       {{"nodes.txt", "\xEF\xBB\xBF" + std::string(kNodes)}},
+       answers,
+       "Error: nodes.txt: the first token \"\\xEF\\xBB\\xBF8\" (it begins with a UTF-8 "
+       "byte-order mark; save the file without one) is not a number of records (a whole number)."},
+      {"a coordinate of ten megabytes",
+       {{"nodes.txt",
+         replaced(kNodes, "10 0 0", "10 " + std::string(10 * 1024 * 1024, '7') + "x 0")}},
+       answers,
+       "Error: nodes.txt, node 1: y coordinate \"" + std::string(40, '7') +
+           "...\" (10485761 bytes) does not read as a number\n"},
       {"nodes count of two billion",
        {{"nodes.txt", "2000000000\n0 0 0\n"}},
        answers,
@@ -1026,6 +1033,154 @@ TEST(BadInputs, Gridwarden) {
         EXPECT_FALSE(dir.exists(name)) << name;
       }
     }
+  }
+}
+
+TEST(BadInputs, AnInputNamedAsTheRunLogStopsTheRunAndIsLeftAsItWas) {
+  // What an earlier run left in log.txt, which the reader of a mesh file cannot take.
+  const std::string oldLog = "=================================================\nWelcome\n";
+  const auto is = [](const std::string& what) {
+    return "Error: the " + what +
+           " log.txt is the run log log.txt of the working folder, which the run would "
+           "overwrite; give the ";
+  };
+  const std::vector<SolverCase> cases = {
+      {"nodes file",
+       {{"log.txt", kNodes}},
+       [](json& j) { j["mesh"]["nodes"] = "log.txt"; },
+       is("nodes file") + "nodes file another name\n"},
+      {"nodes file holding the log of an earlier run",
+       {{"log.txt", oldLog}},
+       [](json& j) { j["mesh"]["nodes"] = "log.txt"; },
+       is("nodes file") + "nodes file another name\n"},
+      // The data file fails its check: the files it names are left as they are all the same.
+      {"nodes file, in a data file that fails its check",
+       {{"log.txt", kNodes}},
+       [](json& j) {
+         j["mesh"]["nodes"] = "log.txt";
+         j["CFL"] = "0.9";
+       },
+       "Error: The key 'CFL' in data file doesn't have the right type.\n"},
+      {"interfaces file",
+       {{"log.txt", kEdges}},
+       [](json& j) { j["mesh"]["edges"] = "log.txt"; },
+       is("interfaces file") + "interfaces file another name\n"},
+      {"friction file",
+       {{"log.txt", "0.03\n0.03\n0.03\n"}},
+       [](json& j) { j["model"]["conditions"]["friction"] = "log.txt"; },
+       is("friction file") + "friction file another name\n"},
+      {"time-series file",
+       {{"edges.txt", edgesWith("0 -33 0 1 -33 log.txt")}, {"log.txt", "2\n0 0\n100 0\n"}},
+       {},
+       "Error: the time-series file log.txt (named in edges.txt) is the run log log.txt of the "
+       "working folder, which the run would overwrite; give the time-series file another name\n"},
+      // Read before the log would be created: its content stops the run, and the stop leaves it.
+      {"time-series file holding the log of an earlier run",
+       {{"edges.txt", edgesWith("0 -33 0 1 -33 log.txt")}, {"log.txt", oldLog}},
+       {},
+       "Error: log.txt: expected the number of pairs (an integer) as the first token, read \"" +
+           std::string(40, '=') + "...\" (49 bytes)\n"},
+  };
+  for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
+    SCOPED_TRACE(exe);
+    runSolverCases(cases, exe);
+  }
+}
+
+TEST(BadInputs, SedimentParametersTheFormulasCannotUseStopNamingTheKey) {
+  const auto sediment = [](double d50, double density, double porosity) {
+    return [=](json& j) {
+      j["model"]["name"] = "Brennock";
+      j["model"]["parameters"] = {{"sediments mean grain diameter", d50},
+                                  {"sediments density", density},
+                                  {"sediments friction coefficient", 0.03},
+                                  {"sediments porosity", porosity}};
+    };
+  };
+  const std::string key = "Error: The key 'sediments ";
+  const std::string cannot = ", a number it cannot compute with.\n";
+  const std::vector<SolverCase> cases = {
+      {"the smallest double as grain diameter",
+       {},
+       sediment(5e-324, 2.65, 0.4),
+       key +
+           "mean grain diameter' in data file data.json is 4.94066e-324, too small for the "
+           "bed-load formula: d^3 comes to 0" +
+           cannot},
+      {"a grain diameter whose cube is infinite",
+       {},
+       sediment(1e200, 2.65, 0.4),
+       key +
+           "mean grain diameter' in data file data.json is 1e+200, too large for the bed-load "
+           "formula: d^3 comes to inf" +
+           cannot},
+      {"the density of water",
+       {},
+       sediment(0.002, 1, 0.4),
+       key + "density' in data file data.json must be greater than 1 (density relative to water), "
+             "not 1.\n"},
+      {"a density that makes (s - 1) 9.81 infinite",
+       {},
+       sediment(0.002, 1e308, 0.4),
+       key +
+           "density' in data file data.json is 1e+308, too large for the bed-load formula: "
+           "(s - 1) 9.81 comes to inf" +
+           cannot},
+      {"a porosity of 1",
+       {},
+       sediment(0.002, 2.65, 1),
+       key + "porosity' in data file data.json must be at least 0 and below 1, not 1.\n"},
+      {"a diameter and a density whose product is infinite",
+       {},
+       sediment(1e50, 1e300, 0.4),
+       "Error: The keys 'sediments mean grain diameter' (1e+50) and 'sediments density' (1e+300) "
+       "in data file data.json are too large together for the bed-load formula: (s - 1) d comes "
+       "to inf" +
+           cannot},
+  };
+  for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
+    SCOPED_TRACE(exe);
+    runSolverCases(cases, exe);
+  }
+}
+
+TEST(BadInputs, WhatWasReadIsShownReadably) {
+  const std::string node1 = "Error: nodes.txt, node 1: expected three coordinates x y z, read ";
+  const std::string huge(10 * 1024 * 1024, '7');
+  const std::vector<SolverCase> cases = {
+      {"a token of ten megabytes",
+       {{"nodes.txt", replaced(kNodes, "10 0 0", "10 " + huge + "x 0")}},
+       {},
+       node1 + "\"" + std::string(40, '7') + "...\" (10485761 bytes)"},
+      {"a byte-order mark at the start of the file",
+       {{"nodes.txt", "\xEF\xBB\xBF" + std::string(kNodes)}},
+       {},
+       "Error: nodes.txt: expected the number of nodes first, read \"\\xEF\\xBB\\xBF8\" (it "
+       "begins with a UTF-8 byte-order mark; save the file without one)\n"},
+      {"a NUL byte in a token",
+       {{"nodes.txt", replaced(kNodes, "10 0 0", std::string("10 0\0 0", 7))}},
+       {},
+       node1 + "\"0\\0\" (nodes are counted from 0)\n"},
+      // Just beyond the channel's end at x = 30, which six digits would show as 30.
+      {"a gauge point outside the mesh, with all its digits",
+       {{"gauges.txt", "1 g.txt 1\n30.000000000000004 5 0\n"}},
+       [](json& j) { j["output"]["gauges"] = "gauges.txt"; },
+       "Error: gauges.txt, gauge point 0 (30.000000000000004, 5): no cell of the mesh holds this "
+       "point (gauge points are counted from 0)\n"},
+  };
+  for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
+    SCOPED_TRACE(exe);
+    runSolverCases(cases, exe);
+    // A TAB can only come from the data file, as a key that is warned about.
+    ScratchDir dir;
+    json data = channelData();
+    data["model"]["conditions"]["fr\tction"] = "friction.txt";
+    writeCase(dir, data, {});
+    const RunResult r =
+        testsupport::runProgram(exe, {"-f", "data.json", "-nodisplay"}, dir.path().string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Warning: the data file data.json: the key 'fr\\tction' in 'conditions' is "
+                     "not known and is ignored; did you mean 'friction'?\n");
   }
 }
 

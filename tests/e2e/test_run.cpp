@@ -144,6 +144,8 @@ TEST(Run, CommandLineAndPrompt) {
   };
   const std::string prompt = "Please provide the input data file name: \n";
   const std::string welcome = "Welcome to Tarnwick Sed! This will be the new sediment version\n";
+  const std::string noName = "Error: no data file name: the standard input ended before one was "
+                             "typed at the prompt (give it with -f <data file>)\n";
   const Case cases[] = {
       {"-f gives the data file", {"-f", "data.json"}, "", 0, welcome + "channel\n", ""},
       {"no -f: the name is asked for", {}, "data.json\n", 0, prompt + welcome, ""},
@@ -172,12 +174,13 @@ TEST(Run, CommandLineAndPrompt) {
        0,
        prompt + "   0.000",
        ""},
-      {"the input ends before a name is typed",
-       {},
+      {"the input ends before a name is typed", {}, "", 255, prompt + welcome, noName},
+      {"-f without a name, and the input ends before one is typed",
+       {"-f"},
        "",
        255,
        prompt + welcome,
-       "Fatal error. Impossible to open file .\n"},
+       noName},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -11,6 +11,7 @@
 //   0----1----2----3
 
 #include "tests/e2e/ChannelMesh.hpp"
+#include "tests/support/SmallFilesystem.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -379,6 +381,61 @@ TEST(SetUp, ABoundaryCodeTheModelDoesNotHaveIsExplained) {
                      "(\"Brennock\"), which accepts the codes -1 (interior edge, with the flux "
                      "scheme \"LHLLC\"), 1 (interior edge, LHLLC flux), -2 (transmissive), -3 "
                      "(imposed unit discharge) and -5 (wall) (records are counted from 0)\n");
+  }
+}
+
+TEST(SetUp, AResultNameLongerThanTheFolderTakesStopsBeforeAnyStep) {
+  for (const char* exe : kPrograms) {
+    SCOPED_TRACE(exe);
+    ScratchDir dir;
+    json data = channelData();
+    data["output"]["snapshots of flow"] = "pictures.txt";
+    // The picture of time -1e300 is named with the 301 digits of the double nearest to it.
+    writeCase(dir, data, {{"pictures.txt", "2\n0\n-1e300\n"}});
+    const long most = ::pathconf((dir.path() / "out").c_str(), _PC_NAME_MAX);
+    if (most < 0 || most >= 313) {
+      GTEST_SKIP() << "the scratch folder takes file names of 313 bytes";
+    }
+    const std::map<std::string, std::string> before = snapshot(dir.path());
+    const RunResult r = run(dir, exe);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "Error: the picture file \"out/pic_-1000000000000000052504760255204...\" "
+                     "(317 bytes) of time -1e+300 (named in pictures.txt) cannot be created: its "
+                     "file name has 313 bytes, more than the " +
+                         std::to_string(most) + " that the folder out takes\n");
+    // No result file was created, and the log ends with the set-up.
+    std::map<std::string, std::string> after = snapshot(dir.path());
+    const std::string log = after["log.txt"];
+    after.erase("log.txt");
+    EXPECT_EQ(after, before);
+    EXPECT_NE(log.find("  Pictures of the hydraulic state: times read in pictures.txt\n"),
+              std::string::npos);
+    EXPECT_EQ(log.find("Total execution time"), std::string::npos);
+  }
+}
+
+TEST(SetUp, ARunLogThatCannotBeWrittenFailsTheRun) {
+  for (const char* exe : kPrograms) {
+    SCOPED_TRACE(exe);
+    ScratchDir dir;
+    // The run works in a full file system; its inputs are there, its results elsewhere.
+    const testsupport::SmallFilesystem full(dir.path() / "full");
+    if (!full.mounted()) {
+      GTEST_SKIP() << full.whyNot();
+    }
+    json data = channelData();
+    data["output"]["folder"] = dir.file("out") + "/";
+    writeCase(dir, data);
+    for (const char* name : {"nodes.txt", "cells.txt", "edges.txt", "initial.txt", "data.json"}) {
+      fs::copy_file(dir.path() / name, dir.path() / "full" / name);
+    }
+    full.fill();
+    const RunResult r =
+        testsupport::runProgram(exe, {"-f", "data.json", "-nodisplay"}, dir.file("full"));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "Error: cannot write the run log log.txt\n");
+    // The results are complete: only the log is lost.
+    EXPECT_TRUE(dir.exists("out/enveloppe.txt"));
   }
 }
 

@@ -290,6 +290,10 @@ TEST(Reader, SedimentParametersMustMakeSensePhysically) {
        "diameter "
        "greater than 0 (m), not -0.001.\n"},
       {d50.c_str(), 1e-6, ""},
+      // Above 0, but its cube is 0 and the formulas cannot compute with it.
+      {d50.c_str(), 5e-324,
+       "Error: The key 'sediments mean grain diameter' in data file data.json is 4.94066e-324, too "
+       "small for the bed-load formula: d^3 comes to 0, a number it cannot compute with.\n"},
       {s.c_str(), 1.0,
        "Error: The key 'sediments density' in data file data.json must be greater than 1 (density "
        "relative "
@@ -299,6 +303,9 @@ TEST(Reader, SedimentParametersMustMakeSensePhysically) {
        "relative "
        "to water), not 0.5.\n"},
       {s.c_str(), 1.0001, ""},
+      {s.c_str(), 1e308,
+       "Error: The key 'sediments density' in data file data.json is 1e+308, too large for the "
+       "bed-load formula: (s - 1) 9.81 comes to inf, a number it cannot compute with.\n"},
       {p.c_str(), 1.0,
        "Error: The key 'sediments porosity' in data file data.json must be at least 0 and below 1, "
        "not 1.\n"},
