@@ -377,6 +377,10 @@ void Domain::readCellsGeometry(std::string path) {
   physicalModel->inputName = path;
   physicalModel->buildCells(in);
   in.close();
+  for (int j = 0; j < physicalModel->nCells; ++j) {
+    MeshChecks::checkConvex(*physicalModel->cells[j], physicalModel->nodes, path, j);
+  }
+  MeshChecks::checkCellsOnce(*physicalModel, path);
 }
 
 int Domain::readInterfaces(std::string path) {
@@ -464,6 +468,7 @@ int Domain::readInterfaces(std::string path) {
                    "; choose \"LHLLC\" as flux scheme in the data file (or code 1 in the "
                    "interfaces file)\n");
   }
+  MeshChecks::checkEveryCellEdgeHasRecord(*physicalModel, path, edges);
   return 0;
 }
 

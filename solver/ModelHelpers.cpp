@@ -70,8 +70,8 @@ int readNodeIndex(std::istream& in, const std::string& fileName, int cell, int n
                    " (cells are counted from 0)\n");
   }
   if (k < 0 || k >= nNodes) {
-    utils::stopRun(cellPrefix(fileName, cell) + "node index " + std::to_string(k) +
-                   " is out of range (0.." + std::to_string(nNodes - 1) + ")\n");
+    utils::stopRun(cellPrefix(fileName, cell) + "node index " +
+                   utils::outOfRange(k, nNodes, "the nodes file holds no nodes") + "\n");
   }
   return k;
 }

@@ -63,7 +63,7 @@ inline int effectiveCode(int fluxScheme, int code) {
 int readNodeCount(std::istream& in, const std::string& fileName, int cell);
 
 /// Reads one node index of cell record `cell`; stops the run when the token is missing or not an
-/// integer, or when the index is outside 0..nNodes-1.
+/// integer, or when the index is outside 0..nNodes-1 (or the nodes file holds no nodes).
 int readNodeIndex(std::istream& in, const std::string& fileName, int cell, int nNodes);
 
 /// Makes more room in `slots`, an array of `size` pointers that is to hold `total` of them: a new
