@@ -710,11 +710,12 @@ TEST(BadInputs, MeshRecordsTheFluxesCannotUse) {
 }
 
 // Meshes the finite-volume method cannot compute on: every edge of every cell has its one
-// record, and every cell is a convex polygon given once; and records that name cells or nodes a
-// mesh file does not hold. Node 8 is added beyond the
+// record, every cell is a convex polygon given once, and a section counts each interface once;
+// and records that name cells or nodes a mesh file does not hold. Node 8 is added beyond the
 // channel's nodes for the cell that needs it.
 TEST(BadInputs, MeshesTheMethodCannotComputeOn) {
   const std::string nodes9 = replaced(kNodes, "8\n", "9\n") + "17 5 0\n";
+  const auto sections = [](json& j) { j["output"]["discharges"] = "sections.txt"; };
   const std::vector<SolverCase> cases = {
       {"a wall record dropped",
        {{"edges.txt", replaced(replaced(kEdges, "10\n", "9\n"), "0 -5 0 1 -5\n", "")}},
@@ -750,6 +751,11 @@ TEST(BadInputs, MeshesTheMethodCannotComputeOn) {
        {},
        "Error: cells.txt, cell 3: the cell lists the same nodes as cell 1, in the same order "
        "around it; each cell of the mesh is given once (cells are counted from 0)"},
+      {"an interface listed twice in a section",
+       {{"sections.txt", "1 1 s.txt\n3 0 1 0\n"}},
+       sections,
+       "Error: sections.txt, section 0: interface 0 is listed twice; a section counts the "
+       "discharge through each of its interfaces once (sections are counted from 0)"},
       {"a record and a cells file without cells",
        {{"cells.txt", "0\n"}},
        {},
