@@ -4,6 +4,7 @@
 #include "solver/Constants.hpp"
 #include "solver/Globals.hpp"
 #include "solver/Lattrix.hpp"
+#include "solver/MeshChecks.hpp"
 #include "solver/ModelHelpers.hpp"
 #include "solver/PhysicalModel.hpp"
 #include "solver/RunLog.hpp"
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <iomanip>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -33,90 +33,6 @@ namespace {
 
 std::string recordPrefix(const std::string& fileName, int record) {
   return "Error: " + fileName + ", record " + std::to_string(record) + ": ";
-}
-
-std::string range(int count) { return "(0.." + std::to_string(count - 1) + ")"; }
-
-// The edge of an interfaces record: its two nodes, the lower first, and the record. Twelve bytes,
-// kept for every record until the last one is read.
-struct RecordEdge {
-  std::uint32_t low;
-  std::uint32_t high;
-  std::int32_t record;
-
-  bool operator<(const RecordEdge& o) const {
-    return low != o.low ? low < o.low : high != o.high ? high < o.high : record < o.record;
-  }
-  bool sameEdge(const RecordEdge& o) const { return low == o.low && high == o.high; }
-};
-
-// Whether the cell's node list has `from` followed by `to` (the last node is followed by the
-// first). A cell lists each node once.
-bool followedBy(const ComputationalCell& cell, const MeshNode* from, const MeshNode* to) {
-  for (int i = 0; i < cell.nNodes; ++i) {
-    if (cell.nodes[i] == from) {
-      return cell.nodes[cell.NextNode(i)] == to;
-    }
-  }
-  return false;
-}
-
-// Stops the run when interfaces record `record` cannot be a face of the mesh: an interior
-// record with one cell on both sides; an edge from node1 to node2 that does not run along its
-// first cell's node order, or for an interior record not against its second cell's. A record
-// whose two nodes are one is left to the edge length check of the model. The record's edge is
-// added to `edges`, for checkEdgesOnce to find an edge that two records have.
-void checkRecordEdge(const PhysicalModel& model, const std::string& path, int record, int left,
-                     int rightOrCode, int node1, int node2, std::vector<RecordEdge>& edges) {
-  const std::string counted = " (records are counted from 0)\n";
-  if (rightOrCode == left) {
-    utils::stopRun(recordPrefix(path, record) + "cell " + std::to_string(left) +
-                   " is on both sides of the edge; an interior record joins two cells" + counted);
-  }
-  if (node1 == node2) {
-    return;
-  }
-  const std::string edge =
-      "the edge from node " + std::to_string(node1) + " to node " + std::to_string(node2);
-  const MeshNode* first = &model.nodes[node1];
-  const MeshNode* second = &model.nodes[node2];
-  if (!followedBy(*model.cells[left], first, second)) {
-    utils::stopRun(recordPrefix(path, record) + edge + " is not an edge of its first cell " +
-                   std::to_string(left) + ": node " + std::to_string(node2) +
-                   " does not follow node " + std::to_string(node1) + " in the cell's node list" +
-                   counted);
-  }
-  if (rightOrCode >= 0 && !followedBy(*model.cells[rightOrCode], second, first)) {
-    utils::stopRun(recordPrefix(path, record) + edge + " is not an edge of its second cell " +
-                   std::to_string(rightOrCode) + " taken the other way: node " +
-                   std::to_string(node1) + " does not follow node " + std::to_string(node2) +
-                   " in the cell's node list" + counted);
-  }
-  edges.push_back(RecordEdge{static_cast<std::uint32_t>(std::min(node1, node2)),
-                             static_cast<std::uint32_t>(std::max(node1, node2)), record});
-}
-
-// Stops the run when two records have the same edge (the same two nodes, in either order),
-// naming the first record in file order that repeats the edge of an earlier one. `edges` holds
-// the edge of every record, and is sorted here.
-void checkEdgesOnce(const std::string& path, std::vector<RecordEdge>& edges) {
-  std::sort(edges.begin(), edges.end());
-  const RecordEdge* repeat = nullptr;
-  const RecordEdge* earlier = nullptr;
-  for (std::size_t i = 1; i < edges.size(); ++i) {
-    // The first record of a run of one edge is its earliest; the next is its first repeat.
-    if (edges[i].sameEdge(edges[i - 1]) && (i < 2 || !edges[i].sameEdge(edges[i - 2])) &&
-        (repeat == nullptr || edges[i].record < repeat->record)) {
-      repeat = &edges[i];
-      earlier = &edges[i - 1];
-    }
-  }
-  if (repeat != nullptr) {
-    utils::stopRun(recordPrefix(path, repeat->record) + "the edge between node " +
-                   std::to_string(repeat->low) + " and node " + std::to_string(repeat->high) +
-                   " is already the edge of record " + std::to_string(earlier->record) +
-                   "; each edge of the mesh has one record (records are counted from 0)\n");
-  }
 }
 
 // The files that a data file which failed its check names all the same (each path given as a
@@ -504,6 +420,10 @@ void Domain::readCellsGeometry(std::string path) {
   physicalModel->inputName = path;
   physicalModel->buildCells(in);
   in.close();
+  for (int j = 0; j < physicalModel->nCells; ++j) {
+    MeshChecks::checkConvex(*physicalModel->cells[j], physicalModel->nodes, path, j);
+  }
+  MeshChecks::checkCellsOnce(*physicalModel, path);
 }
 
 int Domain::readInterfaces(std::string path) {
@@ -533,19 +453,17 @@ int Domain::readInterfaces(std::string path) {
   // Cells listed clockwise are checked only now that the interfaces file is there: when the
   // interface builder runs, it reverses them itself and the run stops for a relaunch.
   for (int j = 0; j < physicalModel->nCells; ++j) {
-    ModelHelpers::checkCounterClockwise(*physicalModel->cells[j], cellsFile, j);
+    MeshChecks::checkCounterClockwise(*physicalModel->cells[j], cellsFile, j);
   }
 
   const int count = utils::readCount(in, path, "interface records", 5);
-  const int nCells = physicalModel->nCells;
-  const int nNodes = physicalModel->nNodes;
   // Room for every record, or for an input of unknown size a first part of them: the array then
   // grows as records arrive, `nInterfaces` being its length meanwhile.
   const std::size_t room = utils::firstRoom(in, count);
   physicalModel->nInterfaces = static_cast<int>(room);
   physicalModel->interfaces = new GenericInterface*[room]();
   physicalModel->inputName = path;
-  std::vector<RecordEdge> edges;
+  std::vector<MeshChecks::EdgeKey> edges;
   edges.reserve(room);
   int roeRecords = 0;
   for (int k = 0; k < count; ++k) {
@@ -566,30 +484,10 @@ int Domain::readInterfaces(std::string path) {
                      "node, second node, code), " +
                      seen + " (records are counted from 0)\n");
     }
-    if (left < 0 || left >= nCells) {
-      utils::stopRun(recordPrefix(path, k) + "first cell " + std::to_string(left) +
-                     " is out of range " + range(nCells) + " (records are counted from 0)\n");
-    }
-    if (rightOrCode >= nCells) {
-      utils::stopRun(recordPrefix(path, k) + "second cell " + std::to_string(rightOrCode) +
-                     " is out of range " + range(nCells) + " (records are counted from 0)\n");
-    }
-    for (int node : {node1, node2}) {
-      if (node < 0 || node >= nNodes) {
-        utils::stopRun(recordPrefix(path, k) + "node index " + std::to_string(node) +
-                       " is out of range " + range(nNodes) + " (records are counted from 0)\n");
-      }
-    }
     const bool interiorFlux = code == 1 || (code == -1 && fluxScheme == 1);
-    if (interiorFlux && rightOrCode < 0) {
-      utils::stopRun(recordPrefix(path, k) + "an interior flux (code " + std::to_string(code) +
-                     ") needs a second cell " + range(nCells) + ", not " +
-                     std::to_string(rightOrCode) + ": the edge from node " + std::to_string(node1) +
-                     " to node " + std::to_string(node2) +
-                     " is on the boundary of the mesh and needs a boundary condition (records "
-                     "are counted from 0)\n");
-    }
-    checkRecordEdge(*physicalModel, path, k, left, rightOrCode, node1, node2, edges);
+    MeshChecks::checkRecordIndices(*physicalModel, path, k, left, rightOrCode, node1, node2, code,
+                                   interiorFlux);
+    MeshChecks::checkRecordEdge(*physicalModel, path, k, left, rightOrCode, node1, node2, edges);
     if (code == 2 || (code == -1 && fluxScheme == 2)) {
       ++roeRecords;
     }
@@ -597,7 +495,7 @@ int Domain::readInterfaces(std::string path) {
                                   physicalModel->nodes[node2], code, in);
   }
   in.close();
-  checkEdgesOnce(path, edges);
+  MeshChecks::checkEdgesOnce(path, edges);
 
   if (modelCode == "Tarnwick" && (fluxScheme == 2 || roeRecords > 0)) {
     std::string lost;
@@ -613,6 +511,7 @@ int Domain::readInterfaces(std::string path) {
                    "; choose \"LHLLC\" as flux scheme in the data file (or code 1 in the "
                    "interfaces file)\n");
   }
+  MeshChecks::checkEveryCellEdgeHasRecord(*physicalModel, path, edges);
   return 0;
 }
 

@@ -33,9 +33,10 @@ class CMonitorSection;
 ///               2 scheme 2, or a boundary code), and the extra token of codes -3, -4, -33, -44.
 /// A token that does not read, a file shorter than its count, a negative count, a node or cell
 /// index outside the file it names, and an interior-flux record without a second cell (a
-/// boundary edge that got no boundary condition) stop the set-up naming the file and the record.
-/// The flux scheme "Roe" is not available in the shallow-water model: such a run stops once the
-/// interfaces are read.
+/// boundary edge that got no boundary condition) stop the set-up naming the file and the record,
+/// and so does a mesh the method cannot compute on (MeshChecks: a cell that is not convex or is
+/// given twice, an edge of a cell without its one record). The flux scheme "Roe" is not available
+/// in the shallow-water model: such a run stops once the interfaces are read.
 class Domain {
 public:
   double startTime = 0.0;
@@ -100,14 +101,17 @@ public:
   /// The mesh readers. Every number is one whole token (utils::readDouble, readInteger); a
   /// record that does not read stops the run naming the file and the record. The records of an
   /// input whose size cannot be told (a pipe) are kept as they arrive, so that a count beyond
-  /// what it holds costs no memory. The cells must list distinct nodes and have an area.
+  /// what it holds costs no memory. The readers apply the mesh checks (MeshChecks): the cells
+  /// must list distinct nodes, have an area, be convex and be given once.
   void readNodes(std::string path);
   void readCellsGeometry(std::string path);
   /// Reads the interfaces file; when it is missing, asks whether to build it with lattrix.
   /// Returns 1, having read nothing, when lattrix rewrote the cells file; else 0. Once the file
   /// is open, a cell listed clockwise stops the run, and so does a record the fluxes cannot use:
-  /// one cell on both sides, an edge that is not one of its first cell (in that cell's node
-  /// order) or of its second cell (the other way), or an edge that an earlier record has.
+  /// a cell or node that does not exist, one cell on both sides, an edge that is not one of its
+  /// first cell (in that cell's node order) or of its second cell (the other way), or an edge
+  /// that an earlier record has; and so does, once all are read, an edge of a cell that no
+  /// record names the cell for.
   int readInterfaces(std::string path);
 
   /// The time loop from startTime to endTime: per pass the due outputs are launched, the time

@@ -70,69 +70,10 @@ int readNodeIndex(std::istream& in, const std::string& fileName, int cell, int n
                    " (cells are counted from 0)\n");
   }
   if (k < 0 || k >= nNodes) {
-    utils::stopRun(cellPrefix(fileName, cell) + "node index " + std::to_string(k) +
-                   " is out of range (0.." + std::to_string(nNodes - 1) + ")\n");
+    utils::stopRun(cellPrefix(fileName, cell) + "node index " +
+                   utils::outOfRange(k, nNodes, "the nodes file holds no nodes") + "\n");
   }
   return k;
-}
-
-void checkDistinctNodes(const std::vector<MeshNode*>& list, const MeshNode* nodes,
-                        const std::string& fileName, int cell) {
-  const MeshNode* twice = nullptr;
-  if (list.size() <= 8) {
-    for (std::size_t i = 0; i < list.size() && twice == nullptr; ++i) {
-      for (std::size_t k = i + 1; k < list.size(); ++k) {
-        if (list[i] == list[k]) {
-          twice = list[i];
-          break;
-        }
-      }
-    }
-  } else {
-    std::vector<const MeshNode*> sorted(list.begin(), list.end());
-    std::sort(sorted.begin(), sorted.end(), std::less<const MeshNode*>());
-    const auto found = std::adjacent_find(sorted.begin(), sorted.end());
-    if (found != sorted.end()) {
-      twice = *found;
-    }
-  }
-  if (twice != nullptr) {
-    utils::stopRun(cellPrefix(fileName, cell) + "node " + std::to_string(twice - nodes) +
-                   " is listed twice; a cell lists each of its nodes once (cells are counted "
-                   "from 0)\n");
-  }
-}
-
-void checkCellArea(const ComputationalCell& cell, const std::string& fileName, int index) {
-  if (!std::isfinite(cell.area)) {
-    // Coordinates so large that their products overflow: nothing can be computed on the cell.
-    utils::stopRun(cellPrefix(fileName, index) +
-                   "the area of the cell is not finite: its node coordinates are too large to "
-                   "compute with (cells are counted from 0)\n");
-  }
-  if (!(cell.area > 0.0)) {
-    utils::stopRun(cellPrefix(fileName, index) +
-                   "the cell has no area: its nodes lie on one line (cells are counted from "
-                   "0)\n");
-  }
-}
-
-void checkCounterClockwise(const ComputationalCell& cell, const std::string& fileName, int index) {
-  // The fan triangles of the area about the centre, each with its sign: positive when the
-  // triangle (node i, node i+1, centre) turns counter-clockwise.
-  double signedArea = 0.0;
-  const MeshNode& C = cell.center;
-  for (int i = 0; i < cell.nNodes; ++i) {
-    const MeshNode& A = *cell.nodes[i];
-    const MeshNode& B = *cell.nodes[cell.NextNode(i)];
-    signedArea += ((B.x * C.y + (A.x * B.y + A.y * C.x)) - C.y * A.x - B.y * C.x - A.y * B.x) / 2.0;
-  }
-  if (signedArea < 0.0) {
-    utils::stopRun(cellPrefix(fileName, index) +
-                   "the nodes of the cell are listed clockwise; cells list their nodes "
-                   "counter-clockwise, and gridwarden repairs a mesh whose cells are listed "
-                   "clockwise (cells are counted from 0)\n");
-  }
 }
 
 void registerInterface(PhysicalModel& model, int index, int left, int rightOrCode) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "solver/MeshChecks.hpp"
 #include "solver/MeshNode.hpp"
 #include "solver/PhysicalModel.hpp"
 #include "solver/utils.hpp"
@@ -62,7 +63,7 @@ inline int effectiveCode(int fluxScheme, int code) {
 int readNodeCount(std::istream& in, const std::string& fileName, int cell);
 
 /// Reads one node index of cell record `cell`; stops the run when the token is missing or not an
-/// integer, or when the index is outside 0..nNodes-1.
+/// integer, or when the index is outside 0..nNodes-1 (or the nodes file holds no nodes).
 int readNodeIndex(std::istream& in, const std::string& fileName, int cell, int nNodes);
 
 /// Makes more room in `slots`, an array of `size` pointers that is to hold `total` of them: a new
@@ -80,29 +81,14 @@ template <class T> void growSlots(T**& slots, int& size, int total) {
   size = length;
 }
 
-/// Stops the run when cell record `cell` lists one node twice ("node <k> is listed twice");
-/// `list` holds the record's node references into `nodes`.
-void checkDistinctNodes(const std::vector<MeshNode*>& list, const MeshNode* nodes,
-                        const std::string& fileName, int cell);
-
-/// Stops the run when the cell built from record `index` has no area (its nodes on one line):
-/// the update of such a cell divides by 0.
-void checkCellArea(const ComputationalCell& cell, const std::string& fileName, int index);
-
-/// Stops the run when the cell built from record `index` lists its nodes clockwise: the sum of
-/// its signed fan triangles about the centre (the terms of its area, each with its sign) is
-/// negative. Its interfaces then have their normals pointing into it. The message names
-/// gridwarden, which repairs such a mesh.
-void checkCounterClockwise(const ComputationalCell& cell, const std::string& fileName, int index);
-
 /// Creates the cells of a model from the body of its cells file (the count has been read into
 /// `model.nCells` by the mesh reader, which allocated `model.cells` for all of them, or left it
 /// null when the size of the input is not known: the array then grows with growSlots as the
 /// records arrive, `model.nCells` being its length meanwhile). Cell j is a new CellT stored at
 /// `model.cells[j]` before its record is read; its record (node count, then the node indices) is
-/// read and handed to setGeometry(j, list, n), and checkDistinctNodes and checkCellArea are
-/// applied to it (the orientation is checked once the interfaces file is known to be there, as
-/// the interface builder repairs it). Messages name `model.inputName`.
+/// read and handed to setGeometry(j, list, n), and MeshChecks::checkDistinctNodes and
+/// MeshChecks::checkCellArea are applied to it (the mesh readers apply the other mesh checks).
+/// Messages name `model.inputName`.
 ///
 ///   SWE::buildCells        -> ModelHelpers::buildCellsOf<CellSWE>(*this, in);
 ///   SWE_Exner::buildCells  -> ModelHelpers::buildCellsOf<CellSWE_Exner>(*this, in);
@@ -124,9 +110,9 @@ template <class CellT> void buildCellsOf(PhysicalModel& model, std::istream& in)
     for (int i = 0; i < n; ++i) {
       list.push_back(&model.nodes[readNodeIndex(in, model.inputName, j, model.nNodes)]);
     }
-    checkDistinctNodes(list, model.nodes, model.inputName, j);
+    MeshChecks::checkDistinctNodes(list, model.nodes, model.inputName, j);
     cell->setGeometry(j, list.data(), n);
-    checkCellArea(*cell, model.inputName, j);
+    MeshChecks::checkCellArea(*cell, model.inputName, j);
   }
 }
 

@@ -196,4 +196,11 @@ int readNonNegative(std::istream& in, const std::string& file, const std::string
   return n;
 }
 
+std::string outOfRange(int index, int count, const std::string& none) {
+  if (count <= 0) {
+    return std::to_string(index) + " does not exist: " + none;
+  }
+  return std::to_string(index) + " is out of range (0.." + std::to_string(count - 1) + ")";
+}
+
 } // namespace utils

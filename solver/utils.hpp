@@ -82,6 +82,11 @@ T readToken(std::istream& in, const std::string& file, const std::string& record
   return value;
 }
 
+/// The end of a message about `index`, an index outside 0..count-1: "<index> is out of range
+/// (0..<count - 1>)", or, when there is nothing to index (count 0), "<index> does not exist: "
+/// followed by `none` (such as "the cells file holds no cells") instead of an empty range.
+std::string outOfRange(int index, int count, const std::string& none);
+
 /// A count of `record` in `file`, read as readToken<int> does; stops with "Error: <file>,
 /// <record>: <what> <n> is negative<note>" when it is below 0.
 int readNonNegative(std::istream& in, const std::string& file, const std::string& record,

@@ -6,6 +6,7 @@
 #include "solver/outputs/MeasureInterval.hpp"
 #include "solver/utils.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <thread>
 
@@ -49,6 +50,8 @@ CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** in
   sectionReversed.reserve(utils::firstRoom(in, sectionCount));
   sectionSizes.reserve(utils::firstRoom(in, sectionCount));
 
+  // The last section that listed each interface, to find one listed twice in a section.
+  std::vector<int> listedIn(static_cast<std::size_t>(std::max(nInterfaces, 0)), -1);
   for (int s = 0; s < sectionCount; ++s) {
     const std::string record = "section " + std::to_string(s);
     const int n =
@@ -61,10 +64,19 @@ CMonitorSection::CMonitorSection(std::string sectionsFile, GenericInterface** in
       const int index =
           utils::readToken<int>(in, sectionsFile, record, "an interface index", kCounting);
       if (index < 0 || index >= nInterfaces) {
-        utils::stopRun("Error: " + sectionsFile + ", " + record + ": interface index " +
-                       std::to_string(index) + " is out of range (0.." +
-                       std::to_string(nInterfaces - 1) + ")" + kCounting + "\n");
+        utils::stopRun(
+            "Error: " + sectionsFile + ", " + record + ": interface index " +
+            utils::outOfRange(index, nInterfaces, "the interfaces file holds no records") +
+            kCounting + "\n");
       }
+      if (listedIn[static_cast<std::size_t>(index)] == s) {
+        utils::stopRun("Error: " + sectionsFile + ", " + record + ": interface " +
+                       std::to_string(index) +
+                       " is listed twice; a section counts the discharge through each of its "
+                       "interfaces once" +
+                       kCounting + "\n");
+      }
+      listedIn[static_cast<std::size_t>(index)] = s;
       if (interfaces[index] == nullptr) {
         utils::stopRun("Error: " + sectionsFile + ", " + record + ": interface index " +
                        std::to_string(index) +

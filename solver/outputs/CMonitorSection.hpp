@@ -12,8 +12,9 @@
 /// seconds, the results file name (one word, read whole), then per section its number of
 /// interfaces n and n interface indices (positions in the interfaces file, counted from 0).
 /// A negative count, a negative interval (0 measures in every pass), an index outside
-/// 0..nInterfaces-1, an index whose interface slot is empty and a missing or unreadable token
-/// stop the set-up naming the file and the record (sections counted from 0).
+/// 0..nInterfaces-1, an index whose interface slot is empty, an interface listed twice in one
+/// section (its discharge would count twice) and a missing or unreadable token stop the set-up
+/// naming the file and the record (sections counted from 0).
 ///
 /// Results file: created at set-up under its name as read, relative to the working directory
 /// (no output folder in front; a file that cannot be created stops the set-up). No header; one

@@ -705,6 +705,75 @@ TEST(BadInputs, MeshRecordsTheFluxesCannotUse) {
   }
 }
 
+// Meshes the finite-volume method cannot compute on: every edge of every cell has its one
+// record, every cell is a convex polygon given once, and a section counts each interface once;
+// and records that name cells or nodes a mesh file does not hold. Node 8 is added beyond the
+// channel's nodes for the cell that needs it.
+TEST(BadInputs, MeshesTheMethodCannotComputeOn) {
+  const std::string nodes9 = replaced(kNodes, "8\n", "9\n") + "17 5 0\n";
+  const auto sections = [](json& j) { j["output"]["discharges"] = "sections.txt"; };
+  const std::vector<SolverCase> cases = {
+      {"a wall record dropped",
+       {{"edges.txt", replaced(replaced(kEdges, "10\n", "9\n"), "0 -5 0 1 -5\n", "")}},
+       {},
+       "Error: edges.txt: the edge from node 0 to node 1 of cell 0 has no record; each edge of "
+       "each cell has one record, which names both cells of an interior edge, or the cell and a "
+       "boundary code of a boundary edge (cells are counted from 0)"},
+      {"no record at all",
+       {{"edges.txt", "0\n"}},
+       {},
+       "Error: edges.txt: the edge from node 0 to node 1 of cell 0 has no record"},
+      {"an interior edge given from one side only",
+       {{"edges.txt", replaced(kEdges, "0 1 1 5 -1", "0 -5 1 5 -5")}},
+       {},
+       "Error: edges.txt, record 0: the edge between node 1 and node 5 is also the edge from node "
+       "5 to node 1 of cell 1, which the record does not name; the edge of two cells is an "
+       "interior edge, whose record names both (records and cells are counted from 0)"},
+      {"a dart",
+       {{"nodes.txt", nodes9}, {"cells.txt", replaced(kCells, "4 1 2 6 5", "4 1 2 6 8")}},
+       {},
+       "Error: cells.txt, cell 1: the cell is not convex: at node 8 its boundary turns the other "
+       "way than the cell goes round; the method needs convex cells (their area and centre are "
+       "those of a convex polygon), so split this cell into triangles (cells are counted from "
+       "0)"},
+      {"a bow-tie",
+       {{"cells.txt", replaced(kCells, "4 1 2 6 5", "4 1 2 5 6")}},
+       {},
+       "Error: cells.txt, cell 1: the sides of the cell cross: its side from node 2 to node 5 "
+       "crosses its side from node 6 to node 1; a cell lists its nodes in order around its "
+       "boundary (cells are counted from 0)"},
+      {"a cell given twice",
+       {{"cells.txt", replaced(kCells, "3\n", "4\n") + "4 6 5 1 2\n"}},
+       {},
+       "Error: cells.txt, cell 3: the cell lists the same nodes as cell 1, in the same order "
+       "around it; each cell of the mesh is given once (cells are counted from 0)"},
+      {"an interface listed twice in a section",
+       {{"sections.txt", "1 1 s.txt\n3 0 1 0\n"}},
+       sections,
+       "Error: sections.txt, section 0: interface 0 is listed twice; a section counts the "
+       "discharge through each of its interfaces once (sections are counted from 0)"},
+      {"a record and a cells file without cells",
+       {{"cells.txt", "0\n"}},
+       {},
+       "Error: edges.txt, record 0: first cell 0 does not exist: the cells file holds no cells "
+       "(records are counted from 0)"},
+      {"a cell and a nodes file without nodes",
+       {{"nodes.txt", "0\n"}},
+       {},
+       "Error: cells.txt, cell 0: node index 0 does not exist: the nodes file holds no nodes"},
+      {"an interior record whose second cell is neither a cell nor a boundary code",
+       {{"edges.txt", edgesWith("0 -7 0 1 -1")}},
+       {},
+       "Error: edges.txt, record 2: second cell -7 is out of range (0..2): an interior flux (code "
+       "-1) needs a second cell and -7 is not a boundary code either (records are counted from "
+       "0)"},
+  };
+  for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
+    SCOPED_TRACE(exe);
+    runSolverCases(cases, exe);
+  }
+}
+
 TEST(BadInputs, OutputFiles) {
   const auto gauges = [](json& j) { j["output"]["gauges"] = "gauges.txt"; };
   const auto sections = [](json& j) { j["output"]["discharges"] = "sections.txt"; };

@@ -658,6 +658,29 @@ TEST(Run, ABoundaryEdgeWithoutConditionStopsTheRun) {
                    "and needs a boundary condition (records are counted from 0)\n");
 }
 
+TEST(Run, ACellWithThreeNodesOnALineRuns) {
+  // Node 8, the middle of the side that cells 0 and 1 share, is a node of both: each has three
+  // nodes on one line. Still water stays still.
+  for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
+    SCOPED_TRACE(exe);
+    ScratchDir dir;
+    writeChannel(dir, shallowWaterData());
+    dir.write("nodes.txt", std::string("9") + (kNodes + 1) + "10 5 0\n");
+    dir.write("cells.txt", "3\n5 0 1 8 5 4\n5 1 2 6 5 8\n4 2 3 7 6\n");
+    std::string edges = kEdges;
+    edges.replace(edges.find("10\n0 1 1 5 -1\n"), 14, "11\n0 1 1 8 -1\n0 1 8 5 -1\n");
+    dir.write("edges.txt", edges);
+    const RunResult r = run(dir, {"-f", "data.json", "-nodisplay"}, "", exe);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // Per cell: centre x, y, bed level and the largest depth.
+    for (const std::string& line : lines(dir.read("enveloppe.txt"))) {
+      EXPECT_EQ(line.substr(line.rfind('\t') + 1), "1") << line;
+    }
+    EXPECT_EQ(lines(dir.read("enveloppe.txt")).size(), 3u);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Malformed mesh files
 

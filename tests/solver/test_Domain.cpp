@@ -1,3 +1,4 @@
+#include "solver/CellSWE.hpp"
 #include "solver/ComputationalCell.hpp"
 #include "solver/Domain.hpp"
 #include "solver/Globals.hpp"
@@ -156,10 +157,30 @@ TEST(Domain, CellWithPointLocatesPointsOnSidesAndCorners) {
   const std::string nodes = "18\n0 0 0\n10 0 0\n20 0 0\n30 0 0\n0 10 0\n10 10 0\n20 10 0\n"
                             "30 10 0\n40 0 0\n42 0 0\n42 1 0\n41 1 0\n41 2 0\n40 2 0\n"
                             "25 2 0\n35 2 0\n35 8 0\n25 8 0\n";
-  const std::string cells =
-      "5\n6 8 9 10 11 12 13\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n4 14 15 16 17\n";
+  // The set-up takes convex cells only: cell 0 is first the convex 8 9 10 13, and the L takes
+  // its place once the Domain is set up (and gives it back before the Domain goes).
+  const std::string cells = "5\n4 8 9 10 13\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n4 14 15 16 17\n";
+  const std::string edges = "18\n"
+                            "0 -5 8 9 -5\n0 -5 9 10 -5\n0 -5 10 13 -5\n0 -5 13 8 -5\n"
+                            "1 2 1 5 -1\n2 3 2 6 -1\n"
+                            "1 -5 0 1 -5\n2 -5 1 2 -5\n3 -5 2 3 -5\n3 -5 3 7 -5\n"
+                            "3 -5 7 6 -5\n2 -5 6 5 -5\n1 -5 5 4 -5\n1 -5 4 0 -5\n"
+                            "4 -5 14 15 -5\n4 -5 15 16 -5\n4 -5 16 17 -5\n4 -5 17 14 -5\n";
   DomainFixture f;
-  f.setUp(nodes, cells, "0\n", "1 0 0\n1 0 0\n1 0 0\n1 0 0\n1 0 0\n", f.data());
+  f.setUp(nodes, cells, edges, "1 0 0\n1 0 0\n1 0 0\n1 0 0\n1 0 0\n", f.data());
+  PhysicalModel& model = *f.domain->physicalModel;
+  MeshNode* corners[6];
+  for (int k = 0; k < 6; ++k) {
+    corners[k] = &model.nodes[8 + k];
+  }
+  CellSWE lCell;
+  lCell.setGeometry(0, corners, 6);
+  struct Restore {
+    ComputationalCell*& slot;
+    ComputationalCell* kept;
+    ~Restore() { slot = kept; }
+  } restore{model.cells[0], model.cells[0]};
+  model.cells[0] = &lCell;
   struct Case {
     const char* what;
     double x, y;
@@ -198,8 +219,9 @@ TEST(Domain, CellWithPointKeepsPointsOnSharedSidesUnderRounding) {
   // Points on the diagonal edge shared by two triangles, at coordinates that do not round
   // evenly: each point is located by one of the two cells.
   DomainFixture f;
-  f.setUp("4\n0 0 0\n0.3 0 0\n0.3 0.7 0\n0 0.7 0\n", "2\n3 0 1 2\n3 0 2 3\n", "0\n",
-          "1 0 0\n1 0 0\n", f.data());
+  f.setUp("4\n0 0 0\n0.3 0 0\n0.3 0.7 0\n0 0.7 0\n", "2\n3 0 1 2\n3 0 2 3\n",
+          "5\n0 1 2 0 -1\n0 -5 0 1 -5\n0 -5 1 2 -5\n1 -5 2 3 -5\n1 -5 3 0 -5\n", "1 0 0\n1 0 0\n",
+          f.data());
   for (int k = 1; k < 100; ++k) {
     SCOPED_TRACE(k);
     const double s = k / 100.0;
@@ -212,7 +234,10 @@ TEST(Domain, EnvelopeFileFormat) {
   DomainFixture f;
   f.setUp("8\n1229.5 0 0\n1239.5 0 0\n1239.5 10 2\n1229.5 10 2\n"
           "994.5 -1 0\n1004.5 -1 0\n1004.5 9 1\n994.5 9 1\n",
-          "2\n4 0 1 2 3\n4 4 5 6 7\n", "0\n", "5 0 0\n5 0 0\n", f.data());
+          "2\n4 0 1 2 3\n4 4 5 6 7\n",
+          "8\n0 -5 0 1 -5\n0 -5 1 2 -5\n0 -5 2 3 -5\n0 -5 3 0 -5\n"
+          "1 -5 4 5 -5\n1 -5 5 6 -5\n1 -5 6 7 -5\n1 -5 7 4 -5\n",
+          "5 0 0\n5 0 0\n", f.data());
   PhysicalModel& model = *f.domain->physicalModel;
   model.cells[0]->maxRecord.h = 1234.5678;
   model.cells[1]->maxRecord.h = 0.125;
