@@ -268,6 +268,17 @@ void checkRecordIndices(const PhysicalModel& model, const std::string& path, int
                      kRecordsCounted);
     }
   }
+  if (rightOrCode >= 0 && code < -1) {
+    // A boundary condition acts on its first cell alone: the second cell would have no flux
+    // through its side, not even the pressure of the water against it.
+    utils::stopRun(recordPrefix(path, record) + "the record names two cells, " +
+                   std::to_string(left) + " and " + std::to_string(rightOrCode) +
+                   ", but gives the boundary code " + std::to_string(code) +
+                   ", which would act on cell " + std::to_string(left) +
+                   " alone; the edge of two cells takes code -1 (the data file's scheme) or 1, "
+                   "and a boundary edge names one cell and its boundary code in the second field" +
+                   kRecordsCounted);
+  }
   if (!interiorFlux || rightOrCode >= 0) {
     return;
   }

@@ -84,7 +84,9 @@ void checkCounterClockwise(const ComputationalCell& cell, const std::string& fil
 /// whose code `code` gives an interior flux (`interiorFlux`: code 1, or -1 with the flux scheme
 /// "LHLLC") needs a second cell: with -1 or a boundary code in its place the record gives a
 /// boundary edge, which needs a boundary condition; any other negative value names neither a
-/// cell nor a boundary code, and is a second cell out of range.
+/// cell nor a boundary code, and is a second cell out of range. A record that names two cells
+/// and a boundary code (below -1) stops too: the condition would act on its first cell alone,
+/// leaving the second without any flux through that side.
 void checkRecordIndices(const PhysicalModel& model, const std::string& path, int record, int left,
                         int rightOrCode, int node1, int node2, int code, bool interiorFlux);
 

@@ -729,6 +729,13 @@ TEST(BadInputs, MeshesTheMethodCannotComputeOn) {
        "Error: edges.txt, record 0: the edge between node 1 and node 5 is also the edge from node "
        "5 to node 1 of cell 1, which the record does not name; the edge of two cells is an "
        "interior edge, whose record names both (records and cells are counted from 0)"},
+      {"a boundary code on the edge of two cells",
+       {{"edges.txt", replaced(kEdges, "0 1 1 5 -1", "0 1 1 5 -5")}},
+       {},
+       "Error: edges.txt, record 0: the record names two cells, 0 and 1, but gives the boundary "
+       "code -5, which would act on cell 0 alone; the edge of two cells takes code -1 (the data "
+       "file's scheme) or 1, and a boundary edge names one cell and its boundary code in the "
+       "second field (records are counted from 0)"},
       {"a dart",
        {{"nodes.txt", nodes9}, {"cells.txt", replaced(kCells, "4 1 2 6 5", "4 1 2 6 8")}},
        {},
