@@ -20,11 +20,13 @@ class GenericInterface;
 ///
 /// Memory layout: a cell starts on a cache line, and cells made with new are cut one after the
 /// other from the cell arena, so the cells of a mesh lie in cell order with a constant stride.
-/// The lock sits right after the accumulator it guards, followed by the outflow sum it also
-/// guards: during the flux loop only those are written by other threads, and they share no
-/// cache line with what the interfaces read (U, zbr, zb, waterLevel, area, dqsdh), neither of
-/// this cell nor of its neighbours in memory. The drained flag beside them is written only
-/// outside the flux loop.
+/// What other threads write during the flux loop, the accumulator with the outflow sum and the
+/// lock that guards both, fills one cache line of its own (bytes 192 to 255); what the
+/// interfaces read lies in two other lines, the state U in the first and zbr, zb, waterLevel and
+/// area in the sixth (dqsdh, read by the sediment model, follows in the seventh). So the flux
+/// loop touches three lines of a cell, and no line it writes is one that another thread reads,
+/// neither of this cell nor of its neighbours in memory. (Hence friction and zMax, which only
+/// the cell's own loops read, come after the lock, and area before perimeter.)
 class alignas(64) ComputationalCell {
 public:
   HydraulicVariableSWE U;
@@ -36,24 +38,24 @@ public:
   int nNodes = 0;
   int nNeighbours = 0;
   int nInterfaces = 0;
-  double friction = 0.0;
-  double zMax = 0.0;
+  /// Water volume rate the flux loop of the current step takes out of the cell: the sum of
+  /// length x mass flux over the interfaces through which water leaves it (guarded by cellLock
+  /// with fluxBalance; cleared by Update).
+  double outflow = 0.0;
   HydraulicVariableSWE fluxBalance;
   [[no_unique_address]] Lock cellLock;
   /// The cell's outgoing fluxes of the current step were scaled down to the water it held
   /// (WaterBudget); its update then sets a depth below 0 by rounding to 0. Cleared by Update.
   bool drained = false;
-  /// Water volume rate the flux loop of the current step takes out of the cell: the sum of
-  /// length x mass flux over the interfaces through which water leaves it (guarded by cellLock
-  /// with fluxBalance; cleared by Update).
-  double outflow = 0.0;
+  double friction = 0.0;
+  double zMax = 0.0;
   HydraulicVariableSWE maxRecord;
   MeshNode center{0.0, 0.0, 0.0};
   double zbr = 0.0;
   double zb = 0.0;
   double waterLevel = 0.0;
-  double perimeter = 0.0;
   double area = 0.0;
+  double perimeter = 0.0;
   double charLength = 0.0;
   double dqsdh = 0.0;
   int id = 0;
