@@ -13,11 +13,8 @@ void HydroFluxLHLLC::Flux() {
   const double nx = normal.x;
   const double ny = normal.y;
 
-  // A dry side of either cell contributes zeros, so both sides start from zero.
-  qxL = qyL = qnL = qtL = vnL = vtL = cL = S1L = S3L = 0.0;
-  qxR = qyR = qnR = qtR = vnR = vtR = cR = S1R = S3R = 0.0;
-  Fh = FqnL = FqnR = Fqt = 0.0;
-
+  // A dry side of either cell contributes zeros. Each value is stored once (a reset followed by
+  // the wet side's values would store it twice).
   leftU = &leftCell->UVal();
   hL = leftU->h;
   zbrL = leftCell->zbr;
@@ -33,6 +30,8 @@ void HydroFluxLHLLC::Flux() {
     cL = c(hL);
     S1L = vnL - cL;
     S3L = cL + vnL;
+  } else {
+    qxL = qyL = qnL = qtL = vnL = vtL = cL = S1L = S3L = 0.0;
   }
 
   rightU = &rightCell->UVal();
@@ -50,6 +49,8 @@ void HydroFluxLHLLC::Flux() {
     cR = c(hR);
     S1R = vnR - cR;
     S3R = cR + vnR;
+  } else {
+    qxR = qyR = qnR = qtR = vnR = vtR = cR = S1R = S3R = 0.0;
   }
 
   sigmaL = Sigma(qnL, hL);
@@ -57,6 +58,7 @@ void HydroFluxLHLLC::Flux() {
   dz = zbrR - zbrL;
 
   if (!wetL && !wetR) {
+    Fh = FqnL = FqnR = Fqt = 0.0;
     return;
   }
 
@@ -67,6 +69,8 @@ void HydroFluxLHLLC::Flux() {
     // A dry cell whose fixed bed lies above the other cell's free surface exchanges no water.
     const bool dryBank = (!wetL && zbrL > etaR) || (!wetR && zbrR > etaL);
     interiorWaterFluxes(SL, SR, dryBank, FqnL, FqnR);
+  } else {
+    Fh = FqnL = FqnR = Fqt = 0.0;
   }
 
   buildFluxVector(fluxL, Fh, FqnL, Fqt);
