@@ -15,18 +15,13 @@ struct RunFile {
   std::string note = "";
 };
 
-/// Whether `a` and `b` name the same file: the same path once made absolute, normalised and
-/// rid of symbolic links in the part that exists, or one existing file reached both ways (a
-/// hard link). Texts that differ can name one file ("out/../out/a.txt" and "out/a.txt").
-bool sameFile(const std::string& a, const std::string& b);
-
 /// Stops the run unless the folder of the result files takes a new file: a probe file is
 /// created under `folderText` (put in front of its name as the result files get it, without a
 /// separator) and removed again. `dataFileName` is named in the message.
 void checkOutputFolder(const std::string& folderText, const std::string& dataFileName);
 
 /// Stops the run, naming both files, when a result file is the same file as an input or as
-/// another result file. Called before any result file is created.
+/// another result file (utils::sameFile). Called before any result file is created.
 void checkResultFiles(const std::vector<RunFile>& inputs, const std::vector<RunFile>& results);
 
 } // namespace SetupChecks

@@ -25,7 +25,7 @@ void parseInputs(InputParser parser) {
 
 void openRunLog() {
   // Opening the log truncates it: it must not be the data file.
-  if (SetupChecks::sameFile(dataFile, "log.txt")) {
+  if (utils::sameFile(dataFile, "log.txt")) {
     utils::stopRun("Error: the data file " + dataFile +
                    " is the run log log.txt of the working folder, which the run would "
                    "overwrite; give the data file another name\n");
