@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -277,6 +278,63 @@ TEST(GridwardenRun, AnExportPathThatIsALinkIsWrittenThrough) {
   EXPECT_EQ(dir.read("kept/nodes.txt"), kNodesWritten);
 }
 
+/// Every file under the folder with its content.
+std::vector<std::pair<std::string, std::string>> contentsUnder(const ScratchDir& dir) {
+  std::vector<std::pair<std::string, std::string>> contents;
+  for (const std::string& name : filesUnder(dir)) {
+    contents.emplace_back(name, dir.read(name));
+  }
+  return contents;
+}
+
+TEST(GridwardenRun, ExportsOnOneFileOrOverAnotherKindsInputStopBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    const char* exports; ///< cells, nodes, interfaces
+    const char* err;
+  };
+  const char* const nothing = "; no file is read or written.\n";
+  const Case cases[] = {
+      {"cells and nodes exports on one path", "new.txt new.txt new_edges.txt",
+       "Error: the export cells file new.txt and the export nodes file new.txt are the same "
+       "file; each export needs a file of its own"},
+      {"nodes and interfaces exports on one file written two ways",
+       "new_cells.txt out/new.txt ./out/../out/new.txt",
+       "Error: the export nodes file out/new.txt and the export interfaces file "
+       "./out/../out/new.txt are the same file; each export needs a file of its own"},
+      {"cells and interfaces exports on two hard links of one file",
+       "out/old.txt new_nodes.txt out/alias.txt",
+       "Error: the export cells file out/old.txt and the export interfaces file out/alias.txt are "
+       "the same file; each export needs a file of its own"},
+      {"the cells export over the nodes input", "mesh/nodes.txt new_nodes.txt new_edges.txt",
+       "Error: the export cells file mesh/nodes.txt is the same file as the nodes file "
+       "mesh/nodes.txt that is read; an export may replace only the file of its own kind"},
+      {"the nodes export over the interfaces input", "new_cells.txt ./mesh/edges.txt new_edges.txt",
+       "Error: the export nodes file ./mesh/edges.txt is the same file as the interfaces file "
+       "mesh/edges.txt that is read; an export may replace only the file of its own kind"},
+      {"the interfaces export over the cells input, through a link",
+       "new_cells.txt new_nodes.txt out/cells_link.txt",
+       "Error: the export interfaces file out/cells_link.txt is the same file as the cells file "
+       "mesh/cells.txt that is read; an export may replace only the file of its own kind"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    writeMesh(dir, kCellsOneCW, kEdgesOneCW);
+    dir.write("out/old.txt", "an older file\n");
+    std::filesystem::create_hard_link(dir.path() / "out/old.txt", dir.path() / "out/alias.txt");
+    std::filesystem::create_symlink("../mesh/cells.txt", dir.path() / "out/cells_link.txt");
+    const auto before = contentsUnder(dir);
+    const RunResult r = runGridwarden(
+        dir, {}, std::string("mesh/cells.txt mesh/nodes.txt mesh/edges.txt ") + c.exports);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, std::string(c.err) + nothing);
+    EXPECT_EQ(r.out, kDialogue);
+    // Every file as it was, and no new one.
+    EXPECT_EQ(contentsUnder(dir), before);
+  }
+}
+
 /// A run that could not write its files: status 255, the message, no confirmation and no end, the
 /// three inputs as they were and no other file but `others` (no temporary left behind).
 void expectNothingWritten(const ScratchDir& dir, const RunResult& r, const std::string& err,
@@ -495,6 +553,16 @@ TEST(GridwardenRun, MalformedInputsStopNamingTheFileAndTheRecordBeforeAnyFileIsW
       {"time-series name missing", "edges.txt", "1\n3 -33 8 7 -33\n",
        "Error: mesh/edges.txt, interface 0: the file ends before the time-series file name; its "
        "count announces 1 records\n"},
+      // Nodes 0 and 4 are both nodes of cell 0 (0 1 4 3), on its diagonal.
+      {"nodes that are not an edge of the first cell", "edges.txt", "2\n0 1 1 4 -1\n0 -5 0 4 -5\n",
+       "Error: mesh/edges.txt, interface 1: the nodes 0 and 4 are not two consecutive nodes of "
+       "its first cell 0\n"},
+      {"two records of one edge", "edges.txt", "3\n0 1 1 4 -1\n0 -5 0 1 -5\n1 0 4 1 -1\n",
+       "Error: mesh/edges.txt, interface 2: the nodes 4 and 1 are those of interface 0 already; "
+       "an edge has one record\n"},
+      {"an interior edge with one cell on both sides", "edges.txt", "1\n2 2 4 7 -1\n",
+       "Error: mesh/edges.txt, interface 0: the first and the second cell are both 2; an interior "
+       "edge joins two different cells\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
