@@ -145,6 +145,47 @@ TEST(Builder, AFullFilesystemLeavesEveryFileAsItWas) {
   }
 }
 
+TEST(Builder, ABadBoundaryRecordStopsBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    const char* conditions;
+    const char* err;
+  };
+  // The walls with one record changed (record 3, counted from 0).
+  const Case cases[] = {
+      {"a node number with a fraction",
+       "8\n0 1 -5\n1 2 -5\n2 3 -5\n3 7.5 -5\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n",
+       "Error: bc.txt, record 3: node 7.5 is not a node index (a whole number; records are counted "
+       "from 0)\n"},
+      {"a node number past the nodes",
+       "8\n0 1 -5\n1 2 -5\n2 3 -5\n3 8 -5\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n",
+       "Error: bc.txt, record 3: node index 8 is out of range (0..7, the nodes of nodes.txt; "
+       "records are counted from 0)\n"},
+      {"two nodes across a cell",
+       "8\n0 1 -5\n1 2 -5\n2 3 -5\n3 6 -5\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n",
+       "Error: bc.txt, record 3: nodes 3 and 6 are not the two ends of an edge of the mesh "
+       "(records are counted from 0)\n"},
+  };
+  for (const char* exe : kPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(exe) + ": " + c.what);
+      ScratchDir dir;
+      writeChannel(dir, "nodes.txt", "cells.txt", "edges.txt");
+      dir.write("bc.txt", c.conditions);
+      const RunResult r = build(dir, exe, "nodes.txt", "cells.txt");
+      EXPECT_EQ(r.status, 255);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(r.out.find("Wrote"), std::string::npos) << r.out;
+      // The clockwise cells file is neither renamed nor rewritten, and nothing else appears.
+      EXPECT_EQ(dir.read("cells.txt"), kCellsClockwise);
+      EXPECT_EQ(dir.read("nodes.txt"), kNodes);
+      EXPECT_EQ(dir.read("bc.txt"), c.conditions);
+      EXPECT_EQ(filesUnder(dir), (std::vector<std::string>{"bc.txt", "cells.txt", "data.json",
+                                                           "initial.txt", "log.txt", "nodes.txt"}));
+    }
+  }
+}
+
 TEST(Builder, ACompleteBuildPutsItsFilesInPlaceBeforeSayingSo) {
   for (const char* exe : kPrograms) {
     SCOPED_TRACE(exe);
