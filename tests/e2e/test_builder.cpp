@@ -2,14 +2,20 @@
 // the "[y/n]" question is y: its files are written all or nothing.
 
 #include "tests/e2e/ChannelMesh.hpp"
+#include "tests/support/Interrupt.hpp"
 #include "tests/support/SmallFilesystem.hpp"
+#include "tests/support/SquareGrid.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -207,6 +213,55 @@ TEST(Builder, ACompleteBuildPutsItsFilesInPlaceBeforeSayingSo) {
               (std::vector<std::string>{"bc.txt", "cells.txt", "cells_old.txt", "data.json",
                                         "initial.txt", "log.txt", "mesh/edges.txt", "mesh/keep",
                                         "nodes.txt"}));
+  }
+}
+
+TEST(Builder, ASignalWhileTheFilesAreWrittenLeavesNoTemporaryAndEveryFileWholeOrAsItWas) {
+  // A grid whose first cell is clockwise: the builder writes the interfaces file and the
+  // corrected cells file, then renames the former cells file and puts both in place. Signals
+  // land at moments drawn from a fixed sequence once the first, or both, temporary files are
+  // there.
+  testsupport::SquareGrid grid;
+  grid.n = 150;
+  const std::string cells = grid.cells();
+  std::mt19937 draw(20260301);
+  std::uniform_int_distribution<int> delay(0, 5000);
+  for (const char* exe : kPrograms) {
+    int reached = 0;
+    for (int trial = 0; trial < 6; ++trial) {
+      const int sig = trial % 2 == 0 ? SIGTERM : SIGINT;
+      const int temporaries = 1 + trial / 3;
+      SCOPED_TRACE(std::string(exe) + ", trial " + std::to_string(trial) +
+                   (sig == SIGTERM ? ", SIGTERM" : ", SIGINT"));
+      ScratchDir dir;
+      writeChannel(dir, "nodes.txt", "cells.txt", "edges.txt");
+      dir.write("nodes.txt", grid.nodes());
+      dir.write("cells.txt", cells);
+      dir.write("bc.txt", grid.walls());
+      dir.write("answers.txt", "y\ncells.txt\nnodes.txt\nbc.txt\n");
+      const testsupport::Interruption end = testsupport::interruptWhileWriting(
+          exe, {"-f", "data.json", "-nodisplay"}, dir.path().string(), dir.file("answers.txt"),
+          dir.path(), temporaries, sig, std::chrono::microseconds(delay(draw)));
+      if (end.reached) {
+        ++reached;
+        EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == sig) << end.status;
+      } else {
+        // Done before the signal: the request to relaunch on the corrected cells.
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 255) << end.status;
+      }
+      EXPECT_EQ(testsupport::hiddenFiles(dir.path()), 0);
+      // All of the builder's files in place and whole, or none of them.
+      if (dir.exists("edges.txt")) {
+        EXPECT_TRUE(testsupport::wholeMeshFile(dir.read("edges.txt"), 5));
+        EXPECT_TRUE(testsupport::wholeMeshFile(dir.read("cells.txt"), 5));
+        EXPECT_NE(dir.read("cells.txt"), cells);
+        EXPECT_EQ(dir.read("cells_old.txt"), cells);
+      } else {
+        EXPECT_EQ(dir.read("cells.txt"), cells);
+        EXPECT_FALSE(dir.exists("cells_old.txt"));
+      }
+    }
+    EXPECT_GE(reached, 3);
   }
 }
 

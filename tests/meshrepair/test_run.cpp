@@ -2,15 +2,21 @@
 // the three files written, on a 2 x 2 grid of unit squares (nodes 0..8, row by row from (0, 0))
 // with four extra nodes that exercise the coordinate formats.
 
+#include "tests/support/Interrupt.hpp"
 #include "tests/support/SmallFilesystem.hpp"
+#include "tests/support/SquareGrid.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <regex>
 #include <string>
+#include <sys/wait.h>
 #include <utility>
 #include <vector>
 
@@ -577,6 +583,54 @@ TEST(GridwardenRun, MalformedInputsStopNamingTheFileAndTheRecordBeforeAnyFileIsW
       EXPECT_FALSE(dir.exists(name)) << name;
     }
   }
+}
+
+TEST(GridwardenRun, ASignalWhileTheFilesAreWrittenLeavesNoTemporaryAndAllOrNoneOfTheFiles) {
+  // A grid whose first cell is clockwise; signals land at moments drawn from a fixed sequence
+  // once one, two or three temporary files are beside the exports.
+  testsupport::SquareGrid grid;
+  grid.n = 150;
+  std::mt19937 draw(20260302);
+  std::uniform_int_distribution<int> delay(0, 20000);
+  int reached = 0;
+  for (int trial = 0; trial < 6; ++trial) {
+    const int sig = trial % 2 == 0 ? SIGTERM : SIGINT;
+    const int temporaries = 1 + trial / 2;
+    SCOPED_TRACE("trial " + std::to_string(trial) + (sig == SIGTERM ? ", SIGTERM" : ", SIGINT"));
+    ScratchDir dir;
+    dir.write("nodes.txt", grid.nodes());
+    dir.write("cells.txt", grid.cells());
+    dir.write("edges.txt", grid.interfaces());
+    dir.write("answers.txt",
+              "cells.txt nodes.txt edges.txt out/cells.txt out/nodes.txt out/edges.txt\n");
+    std::filesystem::create_directory(dir.path() / "out");
+    const testsupport::Interruption end = testsupport::interruptWhileWriting(
+        GRIDWARDEN_EXE, {}, dir.path().string(), dir.file("answers.txt"), dir.path() / "out",
+        temporaries, sig, std::chrono::microseconds(delay(draw)));
+    if (end.reached) {
+      ++reached;
+      EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == sig) << end.status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << end.status;
+    }
+    EXPECT_EQ(testsupport::hiddenFiles(dir.path() / "out"), 0);
+    // The three files in place and whole, or none of them.
+    const std::vector<std::string> all = {"out/cells.txt", "out/edges.txt", "out/nodes.txt"};
+    const std::vector<std::string> none;
+    std::vector<std::string> written;
+    for (const std::string& name : filesUnder(dir)) {
+      if (name.rfind("out/", 0) == 0) {
+        written.push_back(name);
+      }
+    }
+    EXPECT_TRUE(written == all || written == none);
+    if (written == all) {
+      EXPECT_TRUE(testsupport::wholeMeshFile(dir.read("out/nodes.txt"), 3));
+      EXPECT_TRUE(testsupport::wholeMeshFile(dir.read("out/cells.txt"), 5));
+      EXPECT_TRUE(testsupport::wholeMeshFile(dir.read("out/edges.txt"), 5));
+    }
+  }
+  EXPECT_GE(reached, 3);
 }
 
 } // namespace
