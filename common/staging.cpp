@@ -348,7 +348,9 @@ void removeTemporariesOnSignal() {
     ::sigaddset(&action.sa_mask, SIGINT);
     ::sigaddset(&action.sa_mask, SIGTERM);
     ::sigaddset(&action.sa_mask, SIGHUP);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a read blocked at a prompt returns, so that a run under a tool that holds
+    // signals back until a call returns (a sanitizer) still ends.
+    action.sa_flags = 0;
     ::sigaction(sig, &action, nullptr);
   }
 }
