@@ -7,6 +7,12 @@
 /// folder of its target; only when every output of the set is complete are the temporaries moved
 /// onto their targets, each by one rename, so that a target is never seen half written and a
 /// failure leaves the former files in place.
+///
+/// Every temporary file has a hidden name beside its target, ".<name>.XXXXXX" (six random
+/// letters and digits). From just before it is created until it is renamed onto its target or
+/// removed, its name is held in a fixed table of static storage, so that a program ended by
+/// SIGINT, SIGTERM or SIGHUP removes the temporaries it is writing at that moment (see
+/// removeTemporariesOnSignal). The table holds 64 temporaries at a time.
 namespace staging {
 
 /// The file that writing to `path` changes: the file that `path` finally points to when it is a
@@ -14,11 +20,16 @@ namespace staging {
 /// renamed onto that file, so that a link keeps pointing to the new content.
 std::string resolve(const std::string& path);
 
-/// Creates a new, empty file in the folder of `target`, under a name that neither an existing
-/// file nor any of `reserved` has, with the permissions that `target` has when it exists and
-/// those of a newly created file otherwise. Returns its path, or "" with errno set when the file
-/// cannot be created (missing folder, no permission, full disk).
+/// Creates a new, empty temporary file in the folder of `target`, under a hidden name that
+/// neither an existing file nor any of `reserved` has, with the permissions that `target` has
+/// when it exists and those of a newly created file otherwise. Returns its path, or "" with
+/// errno set when the file cannot be created (missing folder, no permission, full disk, a name
+/// too long, 64 temporaries already in being).
 std::string createBeside(const std::string& target, const std::vector<std::string>& reserved);
+
+/// Renames the temporary `from` onto `to`, which it replaces; it is then no temporary any more.
+/// Returns false with errno set when the rename fails; `from` then stays a temporary.
+bool place(const std::string& from, const std::string& to);
 
 /// One rename of the set.
 struct Move {
@@ -28,8 +39,11 @@ struct Move {
 
 /// Performs the renames in order. When one of them fails, those already done are undone in
 /// reverse order: each file goes back to its former name, and a destination that existed before
-/// gets its former file back (a hard link to it is kept beside it until the set is complete).
-/// Returns the index of the rename that failed, with errno set, or -1 when all succeeded.
+/// gets its former file back (a hard link to it is kept beside it, as a hidden temporary, until
+/// the set is complete). Returns the index of the rename that failed, with errno set, or -1 when
+/// all succeeded; the temporaries moved are then no temporaries any more. The set is not cut in
+/// two by a signal: SIGINT, SIGTERM or SIGHUP arriving meanwhile takes effect once the set is
+/// complete or undone.
 int moveAll(const std::vector<Move>& moves);
 
 /// Removes the files that exist among `paths`; errors are ignored.
@@ -37,5 +51,13 @@ void discard(const std::vector<std::string>& paths);
 
 /// The system's text for the error code `error`.
 std::string reason(int error);
+
+/// Installs, for SIGINT, SIGTERM and SIGHUP, a handler that removes every temporary file in
+/// being and then ends the program by the same signal with its default action, so that the
+/// shell sees the signal's usual status (130, 143, 129). A signal that the program was started
+/// with ignored stays ignored (a run under nohup outlives its terminal). The handler only
+/// unlinks the names in the table and raises the signal again: no allocation, no lock, no
+/// stream. Called once, at the start of a program.
+void removeTemporariesOnSignal();
 
 } // namespace staging

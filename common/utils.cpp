@@ -80,6 +80,33 @@ bool isDirectory(const std::string& path) {
   return std::filesystem::is_directory(path, error);
 }
 
+FileIdentity identify(const std::string& path) {
+  namespace fs = std::filesystem;
+  FileIdentity identity{path, {}, false};
+  std::error_code error;
+  identity.exists = fs::exists(path, error);
+  const fs::path absolute = fs::absolute(path, error);
+  if (error) {
+    identity.key = fs::path(path).lexically_normal();
+    return identity;
+  }
+  const fs::path resolved = fs::weakly_canonical(absolute, error);
+  identity.key = error ? absolute.lexically_normal() : resolved.lexically_normal();
+  return identity;
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+  if (a.key == b.key) {
+    return true;
+  }
+  std::error_code error;
+  return a.exists && b.exists && std::filesystem::equivalent(a.path, b.path, error);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  return sameFile(identify(a), identify(b));
+}
+
 void checkCountFits(std::istream& in, const std::string& where, const std::string& what,
                     long long count, int tokens) {
   if (count <= kCountReadFirst || tokens <= 0 || in.fail()) {

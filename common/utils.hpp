@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <string>
@@ -33,6 +34,22 @@ std::ifstream open_input_file(const std::string& path);
 /// Whether `path` names a directory. A stream opens a directory without failing and then reads
 /// nothing from it, so every reader of an input file refuses one as a file it cannot open.
 bool isDirectory(const std::string& path);
+
+/// A file as sameFile compares it: its path as given, the path that stands for it when files are
+/// compared by name (made absolute, normalised and rid of symbolic links in the part that
+/// exists), and whether it exists.
+struct FileIdentity {
+  std::string path;
+  std::filesystem::path key;
+  bool exists = false;
+};
+FileIdentity identify(const std::string& path);
+
+/// Whether `a` and `b` name the same file: the same key, or one existing file reached both ways
+/// (a hard link). Texts that differ can name one file ("out/../out/a.txt" and "out/a.txt", "./x"
+/// and "x"); so can two names of which neither exists yet.
+bool sameFile(const FileIdentity& a, const FileIdentity& b);
+bool sameFile(const std::string& a, const std::string& b);
 
 /// Stops the program when `count` is above kCountReadFirst and the rest of `in` is too short to
 /// hold `count` records of at least `tokens` whitespace-separated tokens each (a token takes one

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace trellum {
 
@@ -57,6 +58,44 @@ void make_room(std::vector<T>& list, int count, bool regular, const std::string&
       list, regular ? whole : std::min(whole, std::max(kRecordsAtOnce, 2 * list.capacity())), path);
 }
 
+/// One of the six files of a repair, for the check of the export paths.
+struct MeshFile {
+  const char* kind; ///< "cells", "nodes" or "interfaces"
+  bool exported;
+  utils::FileIdentity identity;
+};
+
+std::string describe(const MeshFile& file) {
+  return std::string("the ") + (file.exported ? "export " : "") + file.kind + " file " +
+         file.identity.path;
+}
+
+/// Stops, before any file is read, when two export paths name one file, or when an export path
+/// names the input of another kind: the repair would write one output over another, or destroy
+/// an input. An export may name the input of its own kind, which it replaces once the whole
+/// repair has succeeded.
+void check_export_paths(const MeshFile (&inputs)[3], const MeshFile (&exports)[3]) {
+  const std::string nothing = "; no file is read or written.\n";
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (utils::sameFile(exports[j].identity, exports[i].identity)) {
+        utils::stopRun("Error: " + describe(exports[j]) + " and " + describe(exports[i]) +
+                       " are the same file; each export needs a file of its own" + nothing);
+      }
+    }
+  }
+  for (const MeshFile& output : exports) {
+    for (const MeshFile& input : inputs) {
+      if (std::string(input.kind) != output.kind &&
+          utils::sameFile(output.identity, input.identity)) {
+        utils::stopRun("Error: " + describe(output) + " is the same file as " + describe(input) +
+                       " that is read; an export may replace only the file of its own kind" +
+                       nothing);
+      }
+    }
+  }
+}
+
 bool is_regular_file(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(path, error);
@@ -78,6 +117,12 @@ Gridwarden::Gridwarden() {
       ask("    Export interfaces file path: ", "export path of the interfaces file");
   std::cout << "Thank you. Gridwarden can now try to build itself properly!" << std::endl;
 
+  check_export_paths({{"cells", false, utils::identify(cells_path)},
+                      {"nodes", false, utils::identify(nodes_path)},
+                      {"interfaces", false, utils::identify(interfaces_path)}},
+                     {{"cells", true, utils::identify(cells_export_file_path)},
+                      {"nodes", true, utils::identify(nodes_export_file_path)},
+                      {"interfaces", true, utils::identify(interfaces_export_file_path)}});
   build_nodes(nodes_path);
   build_cells(cells_path);
   build_interfaces(interfaces_path);
@@ -115,6 +160,7 @@ void Gridwarden::build_interfaces(const std::string& path) {
     interfaces.push_back(reader.get_next_interface(nodes, cells));
   }
   reader.close();
+  check_one_record_per_edge(path);
 
   // The list is complete: references into it can now be handed to the cells.
   for (Interface& interface : interfaces) {
@@ -122,6 +168,36 @@ void Gridwarden::build_interfaces(const std::string& path) {
     if (interface.code == -1) {
       cells[interface.right_cell->id].interfaces.push_back(&interface);
     }
+  }
+}
+
+void Gridwarden::check_one_record_per_edge(const std::string& path) const {
+  // The records by their pair of nodes (the smaller position first), then by position in the
+  // file: in each group of equal pairs the second record is the first that repeats the pair.
+  std::vector<std::pair<std::uint64_t, int>> edges;
+  edges.reserve(interfaces.size());
+  for (std::size_t k = 0; k < interfaces.size(); ++k) {
+    const auto a = static_cast<std::uint64_t>(interfaces[k].node1->id);
+    const auto b = static_cast<std::uint64_t>(interfaces[k].node2->id);
+    edges.emplace_back(std::min(a, b) << 32 | std::max(a, b), static_cast<int>(k));
+  }
+  std::sort(edges.begin(), edges.end());
+  int repeat = -1;
+  int original = -1;
+  for (std::size_t i = 1; i < edges.size(); ++i) {
+    const bool secondOfGroup = edges[i].first == edges[i - 1].first &&
+                               (i == 1 || edges[i - 1].first != edges[i - 2].first);
+    if (secondOfGroup && (repeat < 0 || edges[i].second < repeat)) {
+      repeat = edges[i].second;
+      original = edges[i - 1].second;
+    }
+  }
+  if (repeat >= 0) {
+    const Interface& record = interfaces[static_cast<std::size_t>(repeat)];
+    utils::stopRun("Error: " + path + ", interface " + std::to_string(repeat) + ": the nodes " +
+                   std::to_string(record.node1->id) + " and " + std::to_string(record.node2->id) +
+                   " are those of interface " + std::to_string(original) +
+                   " already; an edge has one record\n");
   }
 }
 

@@ -15,6 +15,14 @@ namespace trellum {
 /// files, in this order, before any file is written; a malformed input file stops the program
 /// there (see utils::Reader).
 ///
+/// Before any file is read, the export paths are checked (files compared as by utils::sameFile:
+/// "./x" and "x", a symbolic or a hard link name one file). Two export paths naming one file
+/// stop the program with "Error: the export <kind> file <path> and the export <kind> file
+/// <path> are the same file; ..."; an export path naming the input of another kind (the cells
+/// export over the nodes file, say) with "Error: the export <kind> file <path> is the same file
+/// as the <kind> file <path> that is read; ...". An export path may name the input of its own
+/// kind, which it replaces once the whole repair has succeeded.
+///
 /// A cell is misoriented when its orientation value is strictly negative; it is repaired by
 /// reversing its node order. The interface records of the repaired cells are then rewritten so
 /// that each runs along a repaired cell's new node order with that cell first and the cell on
@@ -35,7 +43,10 @@ public:
   void build_nodes(const std::string& path);
   void build_cells(const std::string& path);
   /// Reads the records, then appends each record, in file order, to the interface list of its
-  /// left cell and, for code -1, of its right cell.
+  /// left cell and, for code -1, of its right cell. Two records of one pair of nodes (in either
+  /// order) stop the program before that, naming the file, the later record and the earlier one:
+  /// "Error: <path>, interface <k>: the nodes <a> and <b> are those of interface <j> already; an
+  /// edge has one record" (records counted from 0).
   void build_interfaces(const std::string& path);
 
   const std::vector<Node>& get_nodes() const;
@@ -77,6 +88,8 @@ private:
     int cell;
   };
 
+  /// Stops at the first record, in file order, whose pair of nodes an earlier record has.
+  void check_one_record_per_edge(const std::string& path) const;
   /// Position of a node of the list, or -1 for a node that is not one of the list's.
   std::int64_t node_position(const Node* node) const;
   void build_edge_index();

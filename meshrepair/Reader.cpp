@@ -38,6 +38,20 @@ bool parse_double(const std::string& text, double& value) {
   return ec == std::errc() && end == last;
 }
 
+/// Whether a and b follow each other, in either order, in the node list of `cell` (the last node
+/// is followed by the first).
+bool joins_consecutive_nodes(const trellum::Cell& cell, const trellum::Node* a,
+                             const trellum::Node* b) {
+  for (int i = 0; i < cell.number_of_nodes; ++i) {
+    const trellum::Node* from = cell.nodes[i];
+    const trellum::Node* to = cell.next_node(i);
+    if ((from == a && to == b) || (from == b && to == a)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 } // namespace
 
 Reader::Reader(const std::string& path)
@@ -49,7 +63,7 @@ Reader::Reader(const std::string& path)
   }
   int count = 0;
   if (!parse_int(token, count)) {
-    stopRun("Error: " + file_path + ": the first token " + quoted(token) +
+    stopRun("Error: " + file_path + ": the first token " + utils::quoted(token) +
             " is not a number of records (a whole number).\n");
   }
   if (count < 0) {
@@ -106,8 +120,18 @@ trellum::Interface Reader::get_next_interface(std::vector<trellum::Node>& nodes,
   interface.left_cell = &cells[first_cell];
   interface.node1 = &nodes[first_node];
   interface.node2 = &nodes[second_node];
+  // The record runs along an edge of its first cell, in either direction: the repair may have to
+  // turn it round.
+  if (!joins_consecutive_nodes(*interface.left_cell, interface.node1, interface.node2)) {
+    stop("the nodes " + std::to_string(first_node) + " and " + std::to_string(second_node) +
+         " are not two consecutive nodes of its first cell " + std::to_string(first_cell));
+  }
   if (interface.code == -1) {
     check_index("second cell index", second_column, cells.size(), "cells");
+    if (second_column == first_cell) {
+      stop("the first and the second cell are both " + std::to_string(first_cell) +
+           "; an interior edge joins two different cells");
+    }
     interface.right_cell = &cells[second_column];
   }
 
@@ -151,7 +175,7 @@ const std::string& Reader::read_token(const char* field) {
 int Reader::read_int(const char* field) {
   int value = 0;
   if (!parse_int(read_token(field), value)) {
-    stop(std::string(field) + " " + quoted(token) + " does not read as an integer");
+    stop(std::string(field) + " " + utils::quoted(token) + " does not read as an integer");
   }
   return value;
 }
@@ -159,7 +183,7 @@ int Reader::read_int(const char* field) {
 double Reader::read_double(const char* field) {
   double value = 0.0;
   if (!parse_double(read_token(field), value)) {
-    stop(std::string(field) + " " + quoted(token) + " does not read as a number");
+    stop(std::string(field) + " " + utils::quoted(token) + " does not read as a number");
   }
   return value;
 }

@@ -25,7 +25,9 @@ namespace utils {
 ///   - a file that ends before its count of records is complete;
 ///   - a node count of a cell below 3 (negative counts have their own message);
 ///   - a node index outside the nodes read, a first cell index outside the cells read, and for
-///     an interior record (code -1) a second cell index outside the cells read.
+///     an interior record (code -1) a second cell index outside the cells read;
+///   - an interface record whose two nodes do not follow each other (in either order) in the
+///     node list of its first cell, and an interior record whose second cell is its first cell.
 /// A file that cannot be opened stops the program with utils::open_input_file's message.
 class Reader {
 public:

@@ -1,4 +1,5 @@
 #include "common/InputParser.hpp"
+#include "common/staging.hpp"
 #include "meshrepair/Globals.hpp"
 #include "meshrepair/Gridwarden.hpp"
 #include "meshrepair/writer.hpp"
@@ -14,6 +15,7 @@ void parseInputs(InputParser parser) { Globals::display = !parser.cmdOptionExist
 } // namespace
 
 int main(int argc, char** argv) {
+  staging::removeTemporariesOnSignal();
   std::cout << "Welcome to Gridwarden, the new Lattrix" << std::endl;
   parseInputs(InputParser(argc, argv));
 

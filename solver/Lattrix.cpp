@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <unordered_map>
 #include <utility>
 
@@ -92,30 +93,59 @@ void readNodes(const std::string& fileName) {
   }
 }
 
+// "node index <id> is out of range (0..<last>, the nodes of <nodesName>; <kind>s are counted
+// from 0)", or nothing when `id` names a node of the nodes file.
+std::string outOfRange(int id, const std::string& nodesName, const std::string& kind) {
+  const int nodeCount = static_cast<int>(myNodes.size());
+  if (id >= 0 && id < nodeCount) {
+    return "";
+  }
+  return "node index " + std::to_string(id) + " is out of range (0.." +
+         std::to_string(nodeCount - 1) + ", the nodes of " + nodesName + "; " + kind +
+         "s are counted from 0)\n";
+}
+
 // Every node index of the cells must name a node of the nodes file.
 void checkNodeIndices(const std::string& cellsName, const std::string& nodesName) {
-  const int nodeCount = static_cast<int>(myNodes.size());
   for (std::size_t c = 0; c < myCells.size(); ++c) {
     for (int id : myCells[c].nodeIds) {
-      if (id < 0 || id >= nodeCount) {
-        utils::stopRun(recordPrefix(cellsName, "cell", static_cast<int>(c)) + "node index " +
-                       std::to_string(id) + " is out of range (0.." +
-                       std::to_string(nodeCount - 1) + ", the nodes of " + nodesName +
-                       "; cells are counted from 0)\n");
+      const std::string fault = outOfRange(id, nodesName, "cell");
+      if (!fault.empty()) {
+        utils::stopRun(recordPrefix(cellsName, "cell", static_cast<int>(c)) + fault);
       }
     }
   }
 }
 
 struct BoundaryCondition {
-  double a = 0.0;
-  double b = 0.0;
+  int a = 0; ///< the node indices as read, which are whole numbers
+  int b = 0;
   int code = -1;
   double value = 0.0;
   std::string file;
 };
 
-std::vector<BoundaryCondition> readBoundaryConditions(const std::string& fileName) {
+// The node index that a number of the boundary-conditions file names: it must be exactly a
+// whole number (3 and 3.0 name node 3) of a node of the nodes file; otherwise the builder stops
+// naming the record.
+int nodeIndexOf(double v, const std::string& fileName, int record, const std::string& nodesName) {
+  if (!(v >= -2147483648.0 && v <= 2147483647.0) || std::floor(v) != v) {
+    std::ostringstream text;
+    text << v;
+    utils::stopRun(recordPrefix(fileName, "record", record) + "node " + text.str() +
+                   " is not a node index (a whole number; records are counted from 0)\n");
+  }
+  const int id = static_cast<int>(v);
+  const std::string fault = outOfRange(id, nodesName, "record");
+  if (!fault.empty()) {
+    utils::stopRun(recordPrefix(fileName, "record", record) + fault);
+  }
+  return id;
+}
+
+// Reads the conditions; the node numbers of every record must name nodes of the nodes file.
+std::vector<BoundaryCondition> readBoundaryConditions(const std::string& fileName,
+                                                      const std::string& nodesName) {
   std::ifstream in = openInput(fileName);
   const int count = utils::readCount(in, fileName, "boundary conditions", 3);
   const bool hasDirectory = fileName.find_first_of("/\\") != std::string::npos;
@@ -125,7 +155,9 @@ std::vector<BoundaryCondition> readBoundaryConditions(const std::string& fileNam
   for (int p = 0; p < count; ++p) {
     BoundaryCondition& bc = conditions.emplace_back();
     std::string seen;
-    if (!utils::readDouble(in, bc.a, seen) || !utils::readDouble(in, bc.b, seen)) {
+    double a = 0.0;
+    double b = 0.0;
+    if (!utils::readDouble(in, a, seen) || !utils::readDouble(in, b, seen)) {
       utils::stopRun(recordPrefix(fileName, "record", p) +
                      "expected two node indices and a boundary code, " + seen +
                      " (records are counted from 0)\n");
@@ -135,12 +167,14 @@ std::vector<BoundaryCondition> readBoundaryConditions(const std::string& fileNam
                      "expected two node indices and a boundary code, " + seen +
                      " (records are counted from 0)\n");
     }
-    std::cout << bc.a << "\t" << bc.b << "\t" << bc.code << std::endl;
+    std::cout << a << "\t" << b << "\t" << bc.code << std::endl;
     if (bc.code >= 0) {
       utils::stopRun(recordPrefix(fileName, "record", p) + "code " + std::to_string(bc.code) +
                      " is not a boundary code (-1 for none, -2, -3, -4, -5, -33, -44; records "
                      "are counted from 0)\n");
     }
+    bc.a = nodeIndexOf(a, fileName, p, nodesName);
+    bc.b = nodeIndexOf(b, fileName, p, nodesName);
     if (bc.code == -33 || bc.code == -44) {
       std::string word;
       if (!(in >> word)) {
@@ -255,40 +289,38 @@ private:
   }
 };
 
-// The node index a boundary condition names, when its number is exactly an integer.
-bool asNodeIndex(double v, int& id) {
-  if (!(v >= -2147483648.0 && v <= 2147483647.0) || std::floor(v) != v) {
-    return false;
-  }
-  id = static_cast<int>(v);
-  return true;
-}
-
-void attachBoundaryConditions(const std::vector<BoundaryCondition>& conditions) {
-  // Boundary records (no cell on the other side) by their unordered node pair, in record
-  // order; `next` is the first one that has not taken a condition yet.
+// Attaches each condition to the first boundary record of its edge that has none yet. A
+// condition whose two nodes are not an edge of the mesh stops the builder naming the record; one
+// for an interior edge, or for an edge that has already taken one, is dropped.
+void attachBoundaryConditions(const std::vector<BoundaryCondition>& conditions,
+                              const std::string& fileName) {
+  // Every edge of the mesh by its unordered node pair, with its boundary records (no cell on
+  // the other side) in record order; `next` is the first one that has not taken a condition.
   struct Candidates {
     std::vector<int> records;
     std::size_t next = 0;
   };
-  std::unordered_map<std::uint64_t, Candidates> open;
+  std::unordered_map<std::uint64_t, Candidates> edges;
   for (std::size_t r = 0; r < myInterfaces.size(); ++r) {
     const InterfaceRecord& rec = myInterfaces[r];
+    Candidates& edge =
+        edges[edgeKey(std::min(rec.node1, rec.node2), std::max(rec.node1, rec.node2))];
     if (rec.rightOrCode == -1) {
-      open[edgeKey(std::min(rec.node1, rec.node2), std::max(rec.node1, rec.node2))]
-          .records.push_back(static_cast<int>(r));
+      edge.records.push_back(static_cast<int>(r));
     }
   }
   for (std::size_t p = 0; p < conditions.size(); ++p) {
     const BoundaryCondition& bc = conditions[p];
     std::cout << "\b\b\b\b\b\b\b\b" << p + 1;
-    int a = 0;
-    int b = 0;
-    if (bc.code == -1 || !asNodeIndex(bc.a, a) || !asNodeIndex(bc.b, b)) {
-      continue;
+    const auto found = edges.find(edgeKey(std::min(bc.a, bc.b), std::max(bc.a, bc.b)));
+    if (found == edges.end()) {
+      std::cout << std::endl;
+      utils::stopRun(recordPrefix(fileName, "record", static_cast<int>(p)) + "nodes " +
+                     std::to_string(bc.a) + " and " + std::to_string(bc.b) +
+                     " are not the two ends of an edge of the mesh (records are counted from "
+                     "0)\n");
     }
-    const auto found = open.find(edgeKey(std::min(a, b), std::max(a, b)));
-    if (found == open.end() || found->second.next == found->second.records.size()) {
+    if (bc.code == -1 || found->second.next == found->second.records.size()) {
       continue;
     }
     InterfaceRecord& rec =
@@ -491,7 +523,7 @@ int lattrix(std::string path) {
 
   std::cout << "file describing boundary conditions? ";
   const std::string boundaryName = askWord("boundary-conditions", path);
-  const std::vector<BoundaryCondition> conditions = readBoundaryConditions(boundaryName);
+  const std::vector<BoundaryCondition> conditions = readBoundaryConditions(boundaryName, nodesName);
   std::cout << "boundary conditions read - OK" << std::endl;
 
   for (Cell& cell : myCells) {
@@ -509,7 +541,7 @@ int lattrix(std::string path) {
   std::cout << std::endl
             << "... Treatment of " << conditions.size() << " boundary conditions..." << std::endl;
 
-  attachBoundaryConditions(conditions);
+  attachBoundaryConditions(conditions, boundaryName);
   writeOutputs(path, cellsName, changed != 0);
   return changed;
 }

@@ -54,14 +54,18 @@ extern std::vector<InterfaceRecord> myInterfaces;
 ///
 /// Boundary-conditions file: a count, then per record two node indices (in either order), a code
 /// (-1 no condition, -2, -3 with a number, -4 with a number, -5, -33 with a file name, -44 with
-/// a file name; other negative codes are copied as they are). A file name is stored with the
-/// directory of the boundary-conditions file in front ("dir/name"), or alone when that path has
-/// no directory part. Conditions that match no boundary edge are dropped.
+/// a file name; other negative codes are copied as they are). The node indices may be written
+/// as decimal numbers (3.0 names node 3). A file name is stored with the directory of the
+/// boundary-conditions file in front ("dir/name"), or alone when that path has no directory part.
+/// A condition for an interior edge, or a second one for the same boundary edge, is dropped.
 ///
-/// Every input error stops the run through utils::stopRun naming the file and the record: a file
-/// that cannot be opened, a token that does not read, a file shorter than its count, a negative
-/// count, a cell of fewer than 3 nodes, a node index outside the nodes file, a code of 0 or
-/// above in the boundary-conditions file.
+/// Every input error stops the run through utils::stopRun naming the file and the record, before
+/// anything is written: a file that cannot be opened, a token that does not read, a file shorter
+/// than its count, a negative count, a cell of fewer than 3 nodes, a node index outside the nodes
+/// file; in the boundary-conditions file a code of 0 or above, a node number that is not a whole
+/// number or names no node of the nodes file, and two nodes that are not the ends of an edge of
+/// the mesh ("Error: <file>, record <k>: nodes <a> and <b> are not the two ends of an edge of the
+/// mesh (records are counted from 0)").
 int lattrix(std::string path);
 
 /// The first cell among 0 .. cellCount - 1 that holds the edge from node b to node a in its own

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iomanip>
@@ -173,9 +171,7 @@ bool writeWholeFile(const std::string& fileName,
                     const std::function<void(std::ostream&)>& writeBody) {
   // A hidden name in the same folder (so that the rename stays within one file system), which no
   // result file takes.
-  const std::filesystem::path target(fileName);
-  const std::string temporary = staging::createBeside(
-      (target.parent_path() / ("." + target.filename().string())).string(), {});
+  const std::string temporary = staging::createBeside(fileName, {});
   if (temporary.empty()) {
     return false;
   }
@@ -183,7 +179,7 @@ bool writeWholeFile(const std::string& fileName,
   if (out.is_open()) {
     writeBody(out);
     out.close();
-    if (!out.fail() && std::rename(temporary.c_str(), fileName.c_str()) == 0) {
+    if (!out.fail() && staging::place(temporary, fileName)) {
       return true;
     }
   }

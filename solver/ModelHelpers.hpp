@@ -171,11 +171,12 @@ std::atomic<bool>& outputWriteFailed();
 
 /// Writes a result file that is written whole (a picture, the envelope) so that `fileName` only
 /// ever holds a complete file: `writeBody` writes the text into a new temporary file beside it
-/// (a hidden name made from the file name, the process id and a sequence number), which, once
-/// closed without error, is renamed over `fileName`. Returns false, leaving `fileName` as it was
-/// and no temporary file, when the temporary file cannot be created, written or closed (a full
-/// disk) or cannot be renamed over `fileName` (a folder of that name, say). A run stopped while
-/// the body is written leaves the previous file in place.
+/// (staging::createBeside: the hidden name ".<name>.XXXXXX"), which, once closed without error,
+/// is renamed over `fileName`. Returns false, leaving `fileName` as it was and no temporary file,
+/// when the temporary file cannot be created, written or closed (a full disk) or cannot be
+/// renamed over `fileName` (a folder of that name, say). A run stopped while the body is written
+/// leaves the previous file in place; a run ended by SIGINT, SIGTERM or SIGHUP meanwhile also
+/// leaves no temporary file (staging::removeTemporariesOnSignal).
 bool writeWholeFile(const std::string& fileName,
                     const std::function<void(std::ostream&)>& writeBody);
 

@@ -11,7 +11,7 @@
 /// Creating the log truncates whatever file has its name, so it is created only once the inputs
 /// of the run are known and none of them is that file. From hold() until create(), what is
 /// written to Globals::spyFile is held in memory (the console copies of utils::WriteAndDisplay
-/// appear at once, as always); create() compares the log with every input (SetupChecks::sameFile),
+/// appear at once, as always); create() compares the log with every input (utils::sameFile),
 /// creates it and writes what was held, so that the file holds the same bytes as if it had been
 /// open from the start. An input that is the log stops the run naming it, and the log is not
 /// written: that input is left as it was.

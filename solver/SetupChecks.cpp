@@ -14,40 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The path that stands for `path` when files are compared by name.
-fs::path key(const std::string& path) {
-  std::error_code error;
-  fs::path absolute = fs::absolute(path, error);
-  if (error) {
-    return fs::path(path).lexically_normal();
-  }
-  fs::path resolved = fs::weakly_canonical(absolute, error);
-  if (error) {
-    return absolute.lexically_normal();
-  }
-  return resolved.lexically_normal();
-}
-
-bool exists(const std::string& path) {
-  std::error_code error;
-  return fs::exists(path, error);
-}
-
 struct Entry {
   const RunFile* file;
-  fs::path key;
-  bool exists;
+  utils::FileIdentity identity;
 };
 
-Entry entry(const RunFile& file) { return {&file, key(file.path), exists(file.path)}; }
-
-bool same(const Entry& a, const Entry& b) {
-  if (a.key == b.key) {
-    return true;
-  }
-  std::error_code error;
-  return a.exists && b.exists && fs::equivalent(a.file->path, b.file->path, error);
-}
+Entry entry(const RunFile& file) { return {&file, utils::identify(file.path)}; }
 
 [[noreturn]] void stopSame(const RunFile& result, const RunFile& other, const char* what) {
   utils::stopRun("Error: " + describe(result) + " is the same file as " + describe(other) + ": " +
@@ -82,17 +54,11 @@ std::string describe(const RunFile& file) {
 
 const RunFile* sameFileAs(const std::vector<RunFile>& files, const std::string& path) {
   for (const RunFile& file : files) {
-    if (!file.path.empty() && sameFile(file.path, path)) {
+    if (!file.path.empty() && utils::sameFile(file.path, path)) {
       return &file;
     }
   }
   return nullptr;
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-  const RunFile fa{"", a};
-  const RunFile fb{"", b};
-  return same(entry(fa), entry(fb));
 }
 
 void checkOutputFolder(const std::string& folderText, const std::string& dataFileName) {
@@ -160,11 +126,11 @@ void checkResultFiles(const std::vector<RunFile>& inputs, const std::vector<RunF
     checkNameLength(result);
     const Entry r = entry(result);
     for (const Entry& input : inputEntries) {
-      if (same(r, input)) {
+      if (utils::sameFile(r.identity, input.identity)) {
         stopSame(result, *input.file, "the run would overwrite this input");
       }
     }
-    const auto [it, added] = seen.emplace(r.key, &result);
+    const auto [it, added] = seen.emplace(r.identity.key, &result);
     if (!added) {
       stopSame(result, *it->second, "one result would overwrite the other");
     }

@@ -20,14 +20,9 @@ struct RunFile {
 /// "the <role> <path> <note>", as messages name a file of the run.
 std::string describe(const RunFile& file);
 
-/// The first of `files` that is the same file as `path` (sameFile), or null. Files without a
-/// name are passed over.
+/// The first of `files` that is the same file as `path` (utils::sameFile), or null. Files
+/// without a name are passed over.
 const RunFile* sameFileAs(const std::vector<RunFile>& files, const std::string& path);
-
-/// Whether `a` and `b` name the same file: the same path once made absolute, normalised and
-/// rid of symbolic links in the part that exists, or one existing file reached both ways (a
-/// hard link). Texts that differ can name one file ("out/../out/a.txt" and "out/a.txt").
-bool sameFile(const std::string& a, const std::string& b);
 
 /// Stops the run unless the folder of the result files takes a new file: a probe file is
 /// created under `folderText` (put in front of its name as the result files get it, without a
@@ -35,9 +30,9 @@ bool sameFile(const std::string& a, const std::string& b);
 void checkOutputFolder(const std::string& folderText, const std::string& dataFileName);
 
 /// Stops the run, naming both files, when a result file is the same file as an input or as
-/// another result file, and naming the result file when the last part of its name is longer than
-/// its folder takes (pathconf _PC_NAME_MAX), which would lose it only when it is written. Called
-/// before any result file is created.
+/// another result file (utils::sameFile), and naming the result file when the last part of its
+/// name is longer than its folder takes (pathconf _PC_NAME_MAX), which would lose it only when it
+/// is written. Called before any result file is created.
 void checkResultFiles(const std::vector<RunFile>& inputs, const std::vector<RunFile>& results);
 
 /// A constant that the bed-load formula (CellSWE_Exner::compute_qs_MPM) or the sediment-layer

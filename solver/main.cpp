@@ -1,4 +1,5 @@
 #include "common/InputParser.hpp"
+#include "common/staging.hpp"
 #include "solver/Domain.hpp"
 #include "solver/Globals.hpp"
 #include "solver/ModelHelpers.hpp"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
   ignoreBrokenPipe();
+  staging::removeTemporariesOnSignal();
   InputParser parser(argc, argv);
   parseInputs(parser);
   holdRunLog();

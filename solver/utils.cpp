@@ -52,7 +52,7 @@ std::string whatWasRead(std::istream& in) {
   in.clear();
   std::string token;
   in >> token;
-  return "read " + quoted(token);
+  return "read " + utils::quoted(token);
 }
 
 namespace {
@@ -103,7 +103,7 @@ bool readInteger(std::istream& in, int& value, std::string& seen) {
   }
   const auto [end, error] = std::from_chars(first, last, value);
   if (error != std::errc() || end != last) {
-    seen = "read " + quoted(token);
+    seen = "read " + utils::quoted(token);
     return false;
   }
   return true;
@@ -145,11 +145,11 @@ bool readDouble(std::istream& in, double& value, std::string& seen) {
         value = v;
         return true;
       }
-      seen = "read " + quoted(token) + ", which is too large to be held as a number";
+      seen = "read " + utils::quoted(token) + ", which is too large to be held as a number";
       return false;
     }
   }
-  seen = "read " + quoted(token);
+  seen = "read " + utils::quoted(token);
   return false;
 }
 

@@ -3,10 +3,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -53,6 +59,9 @@ TEST(Staging, ATemporaryIsANewEmptyFileBesideItsTarget) {
     const std::string temporary = staging::createBeside(target, {target});
     ASSERT_FALSE(temporary.empty());
     EXPECT_EQ(fs::path(temporary).parent_path(), dir.path());
+    EXPECT_TRUE(std::regex_match(fs::path(temporary).filename().string(),
+                                 std::regex("\\.edges\\.txt\\.[A-Za-z0-9]{6}")))
+        << temporary;
     EXPECT_NE(temporary, target);
     EXPECT_EQ(ScratchDir::readFile(temporary), "");
     EXPECT_EQ(permissions(temporary), c.expected);
@@ -153,6 +162,57 @@ TEST(Staging, ATargetRenamedAwayComesBack) {
   EXPECT_EQ(dir.read("edges.new"), "interfaces\n");
   EXPECT_EQ(names(dir), (std::vector<std::string>{"cells.new", "cells.txt", "cells_old.txt",
                                                   "edges", "edges.new"}));
+}
+
+/// Runs `body` in a child process and returns its raw wait status.
+int inChild(const std::function<void()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    body();
+    ::_exit(0);
+  }
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  return raw;
+}
+
+TEST(Staging, ASignalRemovesTheTemporariesInBeingAndEndsTheProgramByIt) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    ScratchDir dir;
+    const int raw = inChild([&dir, sig] {
+      // Start as a shell starts a program in the foreground.
+      std::signal(sig, SIG_DFL);
+      staging::removeTemporariesOnSignal();
+      staging::createBeside(dir.file("a.txt"), {});
+      const std::string placed = staging::createBeside(dir.file("b.txt"), {});
+      std::ofstream(placed) << "complete\n";
+      staging::place(placed, dir.file("b.txt"));
+      staging::discard({staging::createBeside(dir.file("c.txt"), {})});
+      staging::createBeside(dir.file("c.txt"), {});
+      std::raise(sig);
+      ::_exit(99);
+    });
+    ASSERT_TRUE(WIFSIGNALED(raw)) << raw;
+    EXPECT_EQ(WTERMSIG(raw), sig);
+    // The file put in place stays; no temporary is left.
+    EXPECT_EQ(names(dir), std::vector<std::string>{"b.txt"});
+    EXPECT_EQ(dir.read("b.txt"), "complete\n");
+  }
+}
+
+TEST(Staging, ASignalIgnoredAtTheStartStaysIgnored) {
+  ScratchDir dir;
+  const int raw = inChild([&dir] {
+    std::signal(SIGHUP, SIG_IGN);
+    staging::removeTemporariesOnSignal();
+    staging::createBeside(dir.file("a.txt"), {});
+    std::raise(SIGHUP);
+    ::_exit(7);
+  });
+  ASSERT_TRUE(WIFEXITED(raw)) << raw;
+  EXPECT_EQ(WEXITSTATUS(raw), 7);
+  EXPECT_EQ(names(dir).size(), 1u);
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include "common/utils.hpp"
 #include "tests/support/TestSupport.hpp"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ScratchDir;
 
 TEST(CommonUtils, GetPathCutsAtTheLastSeparator) {
   struct Case {
@@ -66,6 +70,37 @@ TEST(CommonUtils, QuotedShowsEveryByteReadablyAndCutsLongTokens) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(utils::quoted(c.token, c.quote), c.shown);
+  }
+}
+
+TEST(CommonUtils, SameFileComparesFilesNotTexts) {
+  ScratchDir dir;
+  dir.write("a.txt", "a\n");
+  dir.write("sub/b.txt", "b\n");
+  fs::create_symlink(dir.file("a.txt"), dir.file("link.txt"));
+  fs::create_hard_link(dir.file("a.txt"), dir.file("hard.txt"));
+  const std::string d = dir.path().string();
+  struct Case {
+    const char* what;
+    std::string a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"one text", d + "/a.txt", d + "/a.txt", true},
+      {"a detour through a sub-folder", d + "/sub/../a.txt", d + "/a.txt", true},
+      {"a dot and a doubled separator", d + "/./sub//b.txt", d + "/sub/b.txt", true},
+      {"a symbolic link", d + "/link.txt", d + "/a.txt", true},
+      {"a hard link", d + "/hard.txt", d + "/a.txt", true},
+      {"two files", d + "/a.txt", d + "/sub/b.txt", false},
+      {"one file that does not exist yet", d + "/sub/../new.txt", d + "/new.txt", true},
+      {"a file that does not exist and one that does", d + "/new.txt", d + "/a.txt", false},
+      {"a name in a missing folder", d + "/none/x.txt", d + "/none/./x.txt", true},
+      {"a relative and an absolute path", "./x.txt", (fs::current_path() / "x.txt").string(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(utils::sameFile(c.a, c.b), c.same);
+    EXPECT_EQ(utils::sameFile(c.b, c.a), c.same);
   }
 }
 

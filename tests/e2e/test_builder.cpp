@@ -2,14 +2,20 @@
 // the "[y/n]" question is y: its files are written all or nothing.
 
 #include "tests/e2e/ChannelMesh.hpp"
+#include "tests/support/Interrupt.hpp"
 #include "tests/support/SmallFilesystem.hpp"
+#include "tests/support/SquareGrid.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -145,6 +151,47 @@ TEST(Builder, AFullFilesystemLeavesEveryFileAsItWas) {
   }
 }
 
+TEST(Builder, ABadBoundaryRecordStopsBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    const char* conditions;
+    const char* err;
+  };
+  // The walls with one record changed (record 3, counted from 0).
+  const Case cases[] = {
+      {"a node number with a fraction",
+       "8\n0 1 -5\n1 2 -5\n2 3 -5\n3 7.5 -5\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n",
+       "Error: bc.txt, record 3: node 7.5 is not a node index (a whole number; records are counted "
+       "from 0)\n"},
+      {"a node number past the nodes",
+       "8\n0 1 -5\n1 2 -5\n2 3 -5\n3 8 -5\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n",
+       "Error: bc.txt, record 3: node index 8 is out of range (0..7, the nodes of nodes.txt; "
+       "records are counted from 0)\n"},
+      {"two nodes across a cell",
+       "8\n0 1 -5\n1 2 -5\n2 3 -5\n3 6 -5\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n",
+       "Error: bc.txt, record 3: nodes 3 and 6 are not the two ends of an edge of the mesh "
+       "(records are counted from 0)\n"},
+  };
+  for (const char* exe : kPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(exe) + ": " + c.what);
+      ScratchDir dir;
+      writeChannel(dir, "nodes.txt", "cells.txt", "edges.txt");
+      dir.write("bc.txt", c.conditions);
+      const RunResult r = build(dir, exe, "nodes.txt", "cells.txt");
+      EXPECT_EQ(r.status, 255);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(r.out.find("Wrote"), std::string::npos) << r.out;
+      // The clockwise cells file is neither renamed nor rewritten, and nothing else appears.
+      EXPECT_EQ(dir.read("cells.txt"), kCellsClockwise);
+      EXPECT_EQ(dir.read("nodes.txt"), kNodes);
+      EXPECT_EQ(dir.read("bc.txt"), c.conditions);
+      EXPECT_EQ(filesUnder(dir), (std::vector<std::string>{"bc.txt", "cells.txt", "data.json",
+                                                           "initial.txt", "log.txt", "nodes.txt"}));
+    }
+  }
+}
+
 TEST(Builder, ACompleteBuildPutsItsFilesInPlaceBeforeSayingSo) {
   for (const char* exe : kPrograms) {
     SCOPED_TRACE(exe);
@@ -166,6 +213,55 @@ TEST(Builder, ACompleteBuildPutsItsFilesInPlaceBeforeSayingSo) {
               (std::vector<std::string>{"bc.txt", "cells.txt", "cells_old.txt", "data.json",
                                         "initial.txt", "log.txt", "mesh/edges.txt", "mesh/keep",
                                         "nodes.txt"}));
+  }
+}
+
+TEST(Builder, ASignalWhileTheFilesAreWrittenLeavesNoTemporaryAndEveryFileWholeOrAsItWas) {
+  // A grid whose first cell is clockwise: the builder writes the interfaces file and the
+  // corrected cells file, then renames the former cells file and puts both in place. Signals
+  // land at moments drawn from a fixed sequence once the first, or both, temporary files are
+  // there.
+  testsupport::SquareGrid grid;
+  grid.n = 150;
+  const std::string cells = grid.cells();
+  std::mt19937 draw(20260301);
+  std::uniform_int_distribution<int> delay(0, 5000);
+  for (const char* exe : kPrograms) {
+    int reached = 0;
+    for (int trial = 0; trial < 6; ++trial) {
+      const int sig = trial % 2 == 0 ? SIGTERM : SIGINT;
+      const int temporaries = 1 + trial / 3;
+      SCOPED_TRACE(std::string(exe) + ", trial " + std::to_string(trial) +
+                   (sig == SIGTERM ? ", SIGTERM" : ", SIGINT"));
+      ScratchDir dir;
+      writeChannel(dir, "nodes.txt", "cells.txt", "edges.txt");
+      dir.write("nodes.txt", grid.nodes());
+      dir.write("cells.txt", cells);
+      dir.write("bc.txt", grid.walls());
+      dir.write("answers.txt", "y\ncells.txt\nnodes.txt\nbc.txt\n");
+      const testsupport::Interruption end = testsupport::interruptWhileWriting(
+          exe, {"-f", "data.json", "-nodisplay"}, dir.path().string(), dir.file("answers.txt"),
+          dir.path(), temporaries, sig, std::chrono::microseconds(delay(draw)));
+      if (end.reached) {
+        ++reached;
+        EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == sig) << end.status;
+      } else {
+        // Done before the signal: the request to relaunch on the corrected cells.
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 255) << end.status;
+      }
+      EXPECT_EQ(testsupport::hiddenFiles(dir.path()), 0);
+      // All of the builder's files in place and whole, or none of them.
+      if (dir.exists("edges.txt")) {
+        EXPECT_TRUE(testsupport::wholeMeshFile(dir.read("edges.txt"), 5));
+        EXPECT_TRUE(testsupport::wholeMeshFile(dir.read("cells.txt"), 5));
+        EXPECT_NE(dir.read("cells.txt"), cells);
+        EXPECT_EQ(dir.read("cells_old.txt"), cells);
+      } else {
+        EXPECT_EQ(dir.read("cells.txt"), cells);
+        EXPECT_FALSE(dir.exists("cells_old.txt"));
+      }
+    }
+    EXPECT_GE(reached, 3);
   }
 }
 

@@ -599,10 +599,15 @@ TEST(Outputs, APictureThatCannotBeWrittenFailsTheRunAndLeavesNoTemporaryFile) {
   }
 }
 
-// Starts `exe -f data.json -nodisplay` in `cwd` with its streams on /dev/null; returns its pid.
+// Starts `exe -f data.json -nodisplay` in `cwd` with its streams on /dev/null and SIGINT,
+// SIGTERM and SIGHUP at their default actions, as a shell starts a program in the foreground;
+// returns its pid.
 pid_t start(const char* exe, const std::string& cwd) {
   const pid_t pid = fork();
   if (pid == 0) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      std::signal(sig, SIG_DFL);
+    }
     const int null = open("/dev/null", O_RDWR);
     if (null < 0 || chdir(cwd.c_str()) != 0) {
       _exit(127);
@@ -616,17 +621,20 @@ pid_t start(const char* exe, const std::string& cwd) {
   return pid;
 }
 
-// Waits for `pid` to end; kills it when it is still there after a generous bound.
-void reap(pid_t pid) {
+// Waits for `pid` to end and returns its raw wait status; kills it when it is still there after
+// a generous bound.
+int reap(pid_t pid) {
+  int status = 0;
   for (int k = 0; k < 20000; ++k) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) {
-      return;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      return status;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  waitpid(pid, &status, 0);
   ADD_FAILURE() << "the run did not end after its signal";
+  return status;
 }
 
 // Whether `text` is a complete file of `count` lines of `fields` numbers each.
@@ -652,7 +660,7 @@ void reap(pid_t pid) {
   return ::testing::AssertionSuccess();
 }
 
-TEST(Outputs, ARunStoppedByASignalLeavesCompleteEnvelopesAndPictures) {
+TEST(Outputs, ARunStoppedByASignalLeavesCompleteEnvelopesAndPicturesAndNoTemporaryFile) {
   const int cells = 3000;
   for (const auto& program : kPrograms) {
     SCOPED_TRACE(program.name);
@@ -674,7 +682,8 @@ TEST(Outputs, ARunStoppedByASignalLeavesCompleteEnvelopesAndPictures) {
     std::mt19937 draw(20261214);
     std::uniform_int_distribution<int> delay(0, 40);
     for (int trial = 0; trial < 6; ++trial) {
-      SCOPED_TRACE("trial " + std::to_string(trial));
+      const int sig = trial % 3 == 0 ? SIGTERM : trial % 3 == 1 ? SIGINT : SIGKILL;
+      SCOPED_TRACE("trial " + std::to_string(trial) + ", signal " + std::to_string(sig));
       std::filesystem::remove(envelope);
       const pid_t pid = start(program.exe, dir.path().string());
       ASSERT_GT(pid, 0);
@@ -683,19 +692,24 @@ TEST(Outputs, ARunStoppedByASignalLeavesCompleteEnvelopesAndPictures) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(delay(draw)));
-      kill(pid, trial % 3 == 2 ? SIGKILL : SIGTERM);
-      reap(pid);
+      kill(pid, sig);
+      const int status = reap(pid);
+      // The run ends by the signal, as the shell reports it (143 for SIGTERM, 130 for SIGINT).
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
       ASSERT_TRUE(std::filesystem::exists(envelope));
       EXPECT_TRUE(completeLines(dir.read("out/enveloppe.txt"), cells, 4));
-      // Under a result name only complete files; anything else is a hidden temporary file.
+      // Under a result name only complete files; anything else is a hidden temporary file, which
+      // only a run killed outright (SIGKILL) can leave.
       for (const auto& name : namesIn(dir.file("out"))) {
         SCOPED_TRACE(name);
         if (name.rfind("pic_", 0) == 0) {
           const std::string text = dir.read("out/" + name);
           EXPECT_EQ(text.rfind("x\ty\tzb\th\tqx\tqy\n", 0), 0u);
           EXPECT_TRUE(completeLines(text.substr(text.find('\n') + 1), cells, 6));
-        } else if (name != "enveloppe.txt") {
+        } else if (name != "enveloppe.txt" && name != ".keep") {
           EXPECT_EQ(name[0], '.');
+          EXPECT_EQ(sig, SIGKILL);
+          std::filesystem::remove(dir.file("out/" + name));
         }
       }
     }

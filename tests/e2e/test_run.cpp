@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <iomanip>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -573,6 +574,103 @@ TEST(Run, AnswersAtTheQuestion) {
       EXPECT_EQ(r.status, 255);
       EXPECT_EQ(r.err, "Cannot read edges.txt for input.\n");
       EXPECT_FALSE(dir.exists("edges.txt"));
+    }
+  }
+}
+
+// Starts `exe` with `args` in `dir`, types `typed` on its standard input, which stays open, and
+// once its standard output has shown `awaited` sends it `sig`, as a shell would send Ctrl-C to a
+// program in the foreground. Returns the raw wait status, or -1 when the text did not show, or
+// the program did not end, within 20 s (the program is then killed).
+int interruptAtPrompt(const char* exe, const std::vector<std::string>& args, const ScratchDir& dir,
+                      const std::string& typed, const std::string& awaited, int sig) {
+  int input[2];
+  int output[2];
+  if (pipe(input) != 0 || pipe(output) != 0) {
+    return -1;
+  }
+  std::vector<char*> argv{const_cast<char*>(exe)};
+  for (const std::string& arg : args) {
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  }
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+      std::signal(s, SIG_DFL);
+    }
+    if (chdir(dir.path().c_str()) != 0 || dup2(input[0], 0) < 0 || dup2(output[1], 1) < 0) {
+      _exit(127);
+    }
+    close(input[1]);
+    close(output[0]);
+    execv(exe, argv.data());
+    _exit(127);
+  }
+  close(input[0]);
+  close(output[1]);
+  if (write(input[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+    kill(pid, SIGKILL);
+  }
+  std::string shown;
+  char buffer[256];
+  for (int waited = 0; shown.find(awaited) == std::string::npos && waited < 20000;) {
+    pollfd ready{output[0], POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) {
+      waited += 100;
+      continue;
+    }
+    const ssize_t n = read(output[0], buffer, sizeof buffer);
+    if (n <= 0) {
+      break;
+    }
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  const bool atPrompt = shown.find(awaited) != std::string::npos;
+  kill(pid, atPrompt ? sig : SIGKILL);
+  int status = 0;
+  bool ended = false;
+  for (int waited = 0; !ended && waited < 20000; ++waited) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) {
+      usleep(1000);
+    }
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(input[1]);
+  close(output[0]);
+  return atPrompt && ended ? status : -1;
+}
+
+TEST(Run, AnInterruptAtAPromptEndsTheProgram) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* typed;
+    std::string awaited;
+  };
+  const Case cases[] = {
+      {"the data file name", {}, "", "Please provide the input data file name: "},
+      {"the question before the interface builder", {"-f", "data.json"}, "", kQuestion},
+      {"the interface builder's first prompt",
+       {"-f", "data.json"},
+       "y\n",
+       "file with description of cells? "},
+  };
+  for (const char* exe : {TARNWICK_SERIAL_EXE, TARNWICK_EXE}) {
+    for (const Case& c : cases) {
+      for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(std::string(exe) + ", " + c.what + ", signal " + std::to_string(sig));
+        ScratchDir dir;
+        writeChannel(dir, shallowWaterData());
+        std::filesystem::remove(dir.path() / "edges.txt");
+        const int status = interruptAtPrompt(exe, c.args, dir, c.typed, c.awaited, sig);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_FALSE(dir.exists("edges.txt"));
+      }
     }
   }
 }

@@ -100,27 +100,43 @@ TEST(Gridwarden, FindInterfaceTakesTheFirstRecordOfTheCellInEitherDirection) {
   ScratchDir dir;
   dir.write("nodes.txt", "4 0 0 0 1 0 0 1 1 0 0 1 0");
   dir.write("cells.txt", "1 4 0 1 2 3");
-  dir.write("edges.txt", "3\n0 -5 1 0 -5\n0 -2 0 1 -2\n0 -5 1 2 -5\n");
+  dir.write("edges.txt", "2\n0 -5 1 0 -5\n0 -5 1 2 -5\n");
   const auto driver = buildDriver(dir);
   const std::vector<Node>& n = driver->get_nodes();
   const Cell* cell = &driver->get_cells()[0];
   const Interface* r = driver->get_interfaces().data();
+  // The files hold one record per edge; a list given two records of one edge anyway (0-1 both
+  // ways) yields the first.
+  Node a(0, 0, 0, 0);
+  Node b(1, 1, 0, 0);
+  Node c(2, 1, 1, 0);
+  Cell doubled({&a, &b, &c});
+  Interface first;
+  first.node1 = &b;
+  first.node2 = &a;
+  Interface second;
+  second.node1 = &a;
+  second.node2 = &b;
+  doubled.interfaces = {&first, &second};
   struct Case {
     const char* what;
+    const Cell* cell;
     const Node* a;
     const Node* b;
     const Interface* expected;
   };
   const Case cases[] = {
-      {"reversed direction, first of two", &n[0], &n[1], &r[0]},
-      {"same direction, first of two", &n[1], &n[0], &r[0]},
-      {"single record", &n[2], &n[1], &r[2]},
-      {"no record", &n[2], &n[3], nullptr},
-      {"node equal in coordinates only", &cell->center, &n[0], nullptr},
+      {"reversed direction", cell, &n[0], &n[1], &r[0]},
+      {"same direction", cell, &n[1], &n[0], &r[0]},
+      {"another record", cell, &n[2], &n[1], &r[1]},
+      {"no record", cell, &n[2], &n[3], nullptr},
+      {"node equal in coordinates only", cell, &cell->center, &n[0], nullptr},
+      {"reversed direction, first of two", &doubled, &a, &b, &first},
+      {"same direction, first of two", &doubled, &b, &a, &first},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(driver->find_interface(cell, c.a, c.b), c.expected);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(driver->find_interface(k.cell, k.a, k.b), k.expected);
   }
 }
 

@@ -236,6 +236,15 @@ TEST(MeshRepairReaderDeathTest, MalformedFilesStopNamingTheFileAndTheRecord) {
        "bad\\.txt, interface 0: the file ends before the time-series file name"},
       {"interfaces file shorter than its count", Interfaces, "2 0 1 0 1 -1 1 -5 2",
        "bad\\.txt, interface 1: the file ends before the second node"},
+      {"nodes of the first cell that do not follow each other", Interfaces, "1 1 -5 1 2 -5",
+       "bad\\.txt, interface 0: the nodes 1 and 2 are not two consecutive nodes of its first "
+       "cell 1"},
+      {"a node that is not one of the first cell's", Interfaces, "1 0 1 3 0 -1",
+       "bad\\.txt, interface 0: the nodes 3 and 0 are not two consecutive nodes of its first "
+       "cell 0"},
+      {"an interior edge with one cell on both sides", Interfaces, "1 0 0 0 1 -1",
+       "bad\\.txt, interface 0: the first and the second cell are both 0; an interior edge joins "
+       "two different cells"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

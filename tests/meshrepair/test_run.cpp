@@ -2,15 +2,22 @@
 // the three files written, on a 2 x 2 grid of unit squares (nodes 0..8, row by row from (0, 0))
 // with four extra nodes that exercise the coordinate formats.
 
+#include "tests/support/Interrupt.hpp"
 #include "tests/support/SmallFilesystem.hpp"
+#include "tests/support/SquareGrid.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <regex>
 #include <string>
+#include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -277,6 +284,63 @@ TEST(GridwardenRun, AnExportPathThatIsALinkIsWrittenThrough) {
   EXPECT_EQ(dir.read("kept/nodes.txt"), kNodesWritten);
 }
 
+/// Every file under the folder with its content.
+std::vector<std::pair<std::string, std::string>> contentsUnder(const ScratchDir& dir) {
+  std::vector<std::pair<std::string, std::string>> contents;
+  for (const std::string& name : filesUnder(dir)) {
+    contents.emplace_back(name, dir.read(name));
+  }
+  return contents;
+}
+
+TEST(GridwardenRun, ExportsOnOneFileOrOverAnotherKindsInputStopBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    const char* exports; ///< cells, nodes, interfaces
+    const char* err;
+  };
+  const char* const nothing = "; no file is read or written.\n";
+  const Case cases[] = {
+      {"cells and nodes exports on one path", "new.txt new.txt new_edges.txt",
+       "Error: the export cells file new.txt and the export nodes file new.txt are the same "
+       "file; each export needs a file of its own"},
+      {"nodes and interfaces exports on one file written two ways",
+       "new_cells.txt out/new.txt ./out/../out/new.txt",
+       "Error: the export nodes file out/new.txt and the export interfaces file "
+       "./out/../out/new.txt are the same file; each export needs a file of its own"},
+      {"cells and interfaces exports on two hard links of one file",
+       "out/old.txt new_nodes.txt out/alias.txt",
+       "Error: the export cells file out/old.txt and the export interfaces file out/alias.txt are "
+       "the same file; each export needs a file of its own"},
+      {"the cells export over the nodes input", "mesh/nodes.txt new_nodes.txt new_edges.txt",
+       "Error: the export cells file mesh/nodes.txt is the same file as the nodes file "
+       "mesh/nodes.txt that is read; an export may replace only the file of its own kind"},
+      {"the nodes export over the interfaces input", "new_cells.txt ./mesh/edges.txt new_edges.txt",
+       "Error: the export nodes file ./mesh/edges.txt is the same file as the interfaces file "
+       "mesh/edges.txt that is read; an export may replace only the file of its own kind"},
+      {"the interfaces export over the cells input, through a link",
+       "new_cells.txt new_nodes.txt out/cells_link.txt",
+       "Error: the export interfaces file out/cells_link.txt is the same file as the cells file "
+       "mesh/cells.txt that is read; an export may replace only the file of its own kind"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    writeMesh(dir, kCellsOneCW, kEdgesOneCW);
+    dir.write("out/old.txt", "an older file\n");
+    std::filesystem::create_hard_link(dir.path() / "out/old.txt", dir.path() / "out/alias.txt");
+    std::filesystem::create_symlink("../mesh/cells.txt", dir.path() / "out/cells_link.txt");
+    const auto before = contentsUnder(dir);
+    const RunResult r = runGridwarden(
+        dir, {}, std::string("mesh/cells.txt mesh/nodes.txt mesh/edges.txt ") + c.exports);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, std::string(c.err) + nothing);
+    EXPECT_EQ(r.out, kDialogue);
+    // Every file as it was, and no new one.
+    EXPECT_EQ(contentsUnder(dir), before);
+  }
+}
+
 /// A run that could not write its files: status 255, the message, no confirmation and no end, the
 /// three inputs as they were and no other file but `others` (no temporary left behind).
 void expectNothingWritten(const ScratchDir& dir, const RunResult& r, const std::string& err,
@@ -495,6 +559,16 @@ TEST(GridwardenRun, MalformedInputsStopNamingTheFileAndTheRecordBeforeAnyFileIsW
       {"time-series name missing", "edges.txt", "1\n3 -33 8 7 -33\n",
        "Error: mesh/edges.txt, interface 0: the file ends before the time-series file name; its "
        "count announces 1 records\n"},
+      // Nodes 0 and 4 are both nodes of cell 0 (0 1 4 3), on its diagonal.
+      {"nodes that are not an edge of the first cell", "edges.txt", "2\n0 1 1 4 -1\n0 -5 0 4 -5\n",
+       "Error: mesh/edges.txt, interface 1: the nodes 0 and 4 are not two consecutive nodes of "
+       "its first cell 0\n"},
+      {"two records of one edge", "edges.txt", "3\n0 1 1 4 -1\n0 -5 0 1 -5\n1 0 4 1 -1\n",
+       "Error: mesh/edges.txt, interface 2: the nodes 4 and 1 are those of interface 0 already; "
+       "an edge has one record\n"},
+      {"an interior edge with one cell on both sides", "edges.txt", "1\n2 2 4 7 -1\n",
+       "Error: mesh/edges.txt, interface 0: the first and the second cell are both 2; an interior "
+       "edge joins two different cells\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -509,6 +583,54 @@ TEST(GridwardenRun, MalformedInputsStopNamingTheFileAndTheRecordBeforeAnyFileIsW
       EXPECT_FALSE(dir.exists(name)) << name;
     }
   }
+}
+
+TEST(GridwardenRun, ASignalWhileTheFilesAreWrittenLeavesNoTemporaryAndAllOrNoneOfTheFiles) {
+  // A grid whose first cell is clockwise; signals land at moments drawn from a fixed sequence
+  // once one, two or three temporary files are beside the exports.
+  testsupport::SquareGrid grid;
+  grid.n = 150;
+  std::mt19937 draw(20260302);
+  std::uniform_int_distribution<int> delay(0, 20000);
+  int reached = 0;
+  for (int trial = 0; trial < 6; ++trial) {
+    const int sig = trial % 2 == 0 ? SIGTERM : SIGINT;
+    const int temporaries = 1 + trial / 2;
+    SCOPED_TRACE("trial " + std::to_string(trial) + (sig == SIGTERM ? ", SIGTERM" : ", SIGINT"));
+    ScratchDir dir;
+    dir.write("nodes.txt", grid.nodes());
+    dir.write("cells.txt", grid.cells());
+    dir.write("edges.txt", grid.interfaces());
+    dir.write("answers.txt",
+              "cells.txt nodes.txt edges.txt out/cells.txt out/nodes.txt out/edges.txt\n");
+    std::filesystem::create_directory(dir.path() / "out");
+    const testsupport::Interruption end = testsupport::interruptWhileWriting(
+        GRIDWARDEN_EXE, {}, dir.path().string(), dir.file("answers.txt"), dir.path() / "out",
+        temporaries, sig, std::chrono::microseconds(delay(draw)));
+    if (end.reached) {
+      ++reached;
+      EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == sig) << end.status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << end.status;
+    }
+    EXPECT_EQ(testsupport::hiddenFiles(dir.path() / "out"), 0);
+    // The three files in place and whole, or none of them.
+    const std::vector<std::string> all = {"out/cells.txt", "out/edges.txt", "out/nodes.txt"};
+    const std::vector<std::string> none;
+    std::vector<std::string> written;
+    for (const std::string& name : filesUnder(dir)) {
+      if (name.rfind("out/", 0) == 0) {
+        written.push_back(name);
+      }
+    }
+    EXPECT_TRUE(written == all || written == none);
+    if (written == all) {
+      EXPECT_TRUE(testsupport::wholeMeshFile(dir.read("out/nodes.txt"), 3));
+      EXPECT_TRUE(testsupport::wholeMeshFile(dir.read("out/cells.txt"), 5));
+      EXPECT_TRUE(testsupport::wholeMeshFile(dir.read("out/edges.txt"), 5));
+    }
+  }
+  EXPECT_GE(reached, 3);
 }
 
 } // namespace

@@ -167,13 +167,12 @@ TEST(Lattrix, BuildsTheInterfacesFileWithItsBoundaryConditions) {
   testsupport::ScratchDir dir;
   dir.write("nodes.txt", kNodes);
   dir.write("cells.txt", kCells);
-  dir.write("bc.txt", "7\n"
+  dir.write("bc.txt", "6\n"
                       "0 3 -33 hydro.txt\n" // given as (b, a): attaches to the record (3, 0)
                       "2 5 -4 1.5\n"
                       "5 2 -5\n"          // a second condition for the same edge: dropped
                       "1 4 -2\n"          // an interior edge: dropped
                       "0 1 -1\n"          // no condition
-                      "3.5 4 -5\n"        // no node 3.5: dropped
                       "4.0 3 -3 0.25\n"); // 4.0 names node 4
   const std::string edges = dir.file("edges.txt");
   const LattrixRun run = runLattrix(dir.file("cells.txt") + "\n" + dir.file("nodes.txt") + "\n" +
@@ -196,13 +195,12 @@ TEST(Lattrix, BuildsTheInterfacesFileWithItsBoundaryConditions) {
                      "5\t2\t-5\n"
                      "1\t4\t-2\n"
                      "0\t1\t-1\n"
-                     "3.5\t4\t-5\n"
                      "4\t3\t-3\n"
                      "boundary conditions read - OK\n"
                      "Cell orientation checked - OK\n" +
                          kBs + "\nTotal number of interfaces built: 7\n\n" +
-                         "... Treatment of 7 boundary conditions...\n" + kBs + "1" + kBs + "2" +
-                         kBs + "3" + kBs + "4" + kBs + "5" + kBs + "6" + kBs + "7" +
+                         "... Treatment of 6 boundary conditions...\n" + kBs + "1" + kBs + "2" +
+                         kBs + "3" + kBs + "4" + kBs + "5" + kBs + "6" +
                          "\nWrote interfaces description in file: " + edges + "\n");
   EXPECT_EQ(dir.read("cells.txt"), kCells); // nothing reversed: left untouched
   EXPECT_FALSE(dir.exists("cells_old.txt"));
@@ -380,6 +378,24 @@ TEST(LattrixDeathTest, MalformedInputStopsNamingFileAndRecord) {
       {"missing file name after -44", okCells, okNodes, "1\n0 1 -44\n",
        "Error: .*bc\\.txt, record 0: expected a time-series file name after code -44, the file "
        "ends"},
+      {"a node number with a fraction", okCells, okNodes, "2\n0 1 -5\n1 2.5 -5\n",
+       "Error: .*bc\\.txt, record 1: node 2\\.5 is not a node index \\(a whole number; records "
+       "are counted from 0\\)"},
+      {"a node number past the nodes", okCells, okNodes, "1\n2 3 -5\n",
+       "Error: .*bc\\.txt, record 0: node index 3 is out of range \\(0\\.\\.2, the nodes of "
+       ".*nodes\\.txt; records are counted from 0\\)"},
+      {"a negative node number", okCells, okNodes, "1\n-1 0 -2\n",
+       "Error: .*bc\\.txt, record 0: node index -1 is out of range"},
+      {"a node number beyond every integer", okCells, okNodes, "1\n0 1e10 -5\n",
+       "Error: .*bc\\.txt, record 0: node 1e\\+10 is not a node index"},
+      // Two squares 0 1 4 3 and 1 2 5 4 over nodes 0..5.
+      {"two nodes across a cell", kCells, kNodes, "2\n0 1 -5\n0 4 -5\n",
+       "Error: .*bc\\.txt, record 1: nodes 0 and 4 are not the two ends of an edge of the mesh "
+       "\\(records are counted from 0\\)"},
+      {"two nodes of different cells", kCells, kNodes, "1\n0 5 -2\n",
+       "Error: .*bc\\.txt, record 0: nodes 0 and 5 are not the two ends of an edge"},
+      {"a record without condition on no edge", kCells, kNodes, "1\n3 5 -1\n",
+       "Error: .*bc\\.txt, record 0: nodes 3 and 5 are not the two ends of an edge"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
