@@ -255,6 +255,10 @@ std::vector<SetupChecks::RunFile> Domain::inputFiles(const std::string& dataFile
   if (hasSections) {
     inputs.push_back({"sections file", sectionsFile});
   }
+  // What was typed at the interface builder's prompts, when it ran.
+  for (const auto& [role, name] : myInputFiles) {
+    inputs.push_back({role, name});
+  }
   if (physicalModel != nullptr) {
     std::set<std::string> seriesNamed;
     for (const std::string& series : physicalModel->seriesFiles) {

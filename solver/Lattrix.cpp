@@ -17,6 +17,7 @@
 std::vector<Cell> myCells;
 std::vector<std::array<double, 3>> myNodes;
 std::vector<InterfaceRecord> myInterfaces;
+std::vector<std::pair<std::string, std::string>> myInputFiles;
 
 namespace {
 
@@ -512,17 +513,20 @@ int lattrix(std::string path) {
 
   std::cout << "file with description of cells? ";
   const std::string cellsName = askWord("cells", path);
+  myInputFiles.emplace_back("cells file typed at the interface builder's prompt", cellsName);
   readCells(cellsName);
   std::cout << "cells read - OK" << std::endl;
 
   std::cout << "file with description of nodes? ";
   const std::string nodesName = askWord("nodes", path);
+  myInputFiles.emplace_back("nodes file typed at the interface builder's prompt", nodesName);
   readNodes(nodesName);
   std::cout << "nodes read - OK" << std::endl;
   checkNodeIndices(cellsName, nodesName);
 
   std::cout << "file describing boundary conditions? ";
   const std::string boundaryName = askWord("boundary-conditions", path);
+  myInputFiles.emplace_back("boundary-conditions file", boundaryName);
   const std::vector<BoundaryCondition> conditions = readBoundaryConditions(boundaryName, nodesName);
   std::cout << "boundary conditions read - OK" << std::endl;
 

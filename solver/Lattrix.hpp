@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// A cell as the interface builder sees it: its node indices in file order (reversed in place
@@ -35,6 +36,9 @@ struct InterfaceRecord {
 extern std::vector<Cell> myCells;
 extern std::vector<std::array<double, 3>> myNodes; ///< x, y, z per node
 extern std::vector<InterfaceRecord> myInterfaces;
+/// The files typed at the builder's prompts, as (role, name), in the order they were asked for
+/// (cells, nodes, boundary conditions): inputs of the run, which the run log must not replace.
+extern std::vector<std::pair<std::string, std::string>> myInputFiles;
 
 /// The interface builder. Asks on the console for a cells file, a nodes file and a
 /// boundary-conditions file (one word each, read whole), reverses every cell that has a

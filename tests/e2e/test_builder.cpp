@@ -192,6 +192,34 @@ TEST(Builder, ABadBoundaryRecordStopsBeforeAnythingIsWritten) {
   }
 }
 
+// The files typed at the builder's prompts are inputs of the run: one named log.txt is never
+// replaced by the run log, whether the build succeeds (the run then stops naming it) or rewrites
+// the cells and stops for a relaunch.
+TEST(Builder, AFileTypedAtItsPromptsNamedAsTheRunLogIsLeftAsItWas) {
+  const char* const kCellsCounterClockwise = "3\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n";
+  for (const char* exe : kPrograms) {
+    for (const bool clockwise : {false, true}) {
+      SCOPED_TRACE(std::string(exe) + (clockwise ? ", cells to reverse" : ", cells in order"));
+      ScratchDir dir;
+      writeChannel(dir, "nodes.txt", "cells.txt", "edges.txt");
+      if (!clockwise) {
+        dir.write("cells.txt", kCellsCounterClockwise);
+      }
+      dir.write("log.txt", kWalls);
+      const RunResult r =
+          testsupport::runProgram(exe, {"-f", "data.json", "-nodisplay"}, dir.path().string(),
+                                  "y\ncells.txt\nnodes.txt\nlog.txt\n");
+      EXPECT_EQ(r.status, 255);
+      EXPECT_EQ(dir.read("log.txt"), kWalls);
+      if (!clockwise) {
+        EXPECT_EQ(r.err, "Error: the boundary-conditions file log.txt is the run log log.txt of "
+                         "the working folder, which the run would overwrite; give the "
+                         "boundary-conditions file another name\n");
+      }
+    }
+  }
+}
+
 TEST(Builder, ACompleteBuildPutsItsFilesInPlaceBeforeSayingSo) {
   for (const char* exe : kPrograms) {
     SCOPED_TRACE(exe);
