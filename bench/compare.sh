@@ -43,41 +43,22 @@ while [[ $# -gt 0 ]]; do
 done
 command -v /usr/bin/time > /dev/null || bash "$(dirname "$0")/../scripts/setup.sh" time
 
-case "$CASE" in
-  tri100k) ARGS="--kind tri4 --nx 224 --ny 112"; TEND=7.0 ;;
-  tri400k) ARGS="--kind tri4 --nx 448 --ny 224"; TEND=3.5 ;;
-  quad100k) ARGS="--kind quad --nx 448 --ny 224"; TEND=8.4 ;;
-  quad400k) ARGS="--kind quad --nx 896 --ny 448"; TEND=4.2 ;;
-  *) usage ;;
-esac
+# shellcheck source=bench/cases.sh
+source "$(dirname "$0")/cases.sh"
+read -r -a CASE_ARGS <<< "$(case_args "$CASE")"
+ARGS="${CASE_ARGS[*]:0:6}"
+TEND="${CASE_ARGS[6]:-}"
+[[ -n "$TEND" ]] || usage
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/compare.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
-
-data_file() { # file tend
-  cat > "$1" << EOF
-{
-  "name": "benchmark dam break",
-  "t0": 0,
-  "tend": $2,
-  "CFL": 0.9,
-  "mesh": {"nodes": "nodes.txt", "cells": "cells.txt", "edges": "interfaces.txt"},
-  "model": {
-    "name": "Tarnwick",
-    "flux scheme": "LHLLC",
-    "conditions": {"initial conditions": "initial.txt", "friction": "friction.txt"}
-  },
-  "output": {"folder": "out/", "time step enveloppe of results": 1e9}
-}
-EOF
-}
 
 make_case() { # dir meshgen-args tend
   mkdir -p "$1/out"
   # shellcheck disable=SC2086
   "$B/bench/meshgen" --out "$1" $2 --dam 100 1 0.5 --manning 0.03 --quiet
-  data_file "$1/full.json" "$3"
-  data_file "$1/setup.json" 0
+  write_data_file "$1/full.json" "$3"
+  write_data_file "$1/setup.json" 0
 }
 
 exe_of() { # build-dir
@@ -91,8 +72,7 @@ make_case "$WORK/case" "$ARGS" "$TEND"
 CELLS=$(head -n 1 "$WORK/case/cells.txt")
 # The step count: the serial program is deterministic and every cell of the case is wet.
 printf '1 steps.txt 0\n50 50 0\n' > "$WORK/case/gauges.txt"
-data_file "$WORK/case/count.json" "$TEND"
-sed -i 's|"time step enveloppe of results": 1e9|&, "gauges": "gauges.txt"|' "$WORK/case/count.json"
+write_data_file "$WORK/case/count.json" "$TEND" gauges.txt
 (cd "$WORK/case" && "$B/tarnwick_serial" -f count.json -nodisplay > /dev/null)
 STEPS=$(($(wc -l < "$WORK/case/out/steps.txt") - 2))
 

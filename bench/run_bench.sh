@@ -36,6 +36,8 @@ set -euo pipefail
 export LC_ALL=C
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=bench/cases.sh
+source "$ROOT/bench/cases.sh"
 LABEL=run
 REPS=5
 THREADS="1 2 4 8"
@@ -191,36 +193,6 @@ timed() {
 
 # ---------------------------------------------------------------------------------------------
 # Flow benchmark.
-case_args() {
-  case "$1" in
-    tri100k) echo "--kind tri4 --nx 224 --ny 112 7.0" ;;
-    tri400k) echo "--kind tri4 --nx 448 --ny 224 3.5" ;;
-    quad100k) echo "--kind quad --nx 448 --ny 224 8.4" ;;
-    quad400k) echo "--kind quad --nx 896 --ny 448 4.2" ;;
-    *) echo "run_bench.sh: unknown case $1" >&2; exit 2 ;;
-  esac
-}
-
-write_data_file() { # file tend [gauges-file]
-  local gauges=""
-  [[ -z "${3:-}" ]] || gauges=", \"gauges\": \"$3\""
-  cat > "$1" << EOF
-{
-  "name": "benchmark dam break",
-  "t0": 0,
-  "tend": $2,
-  "CFL": 0.9,
-  "mesh": {"nodes": "nodes.txt", "cells": "cells.txt", "edges": "interfaces.txt"},
-  "model": {
-    "name": "Tarnwick",
-    "flux scheme": "LHLLC",
-    "conditions": {"initial conditions": "initial.txt", "friction": "friction.txt"}
-  },
-  "output": {"folder": "out/", "time step enveloppe of results": 1e9$gauges}
-}
-EOF
-}
-
 run_flow_case() {
   local c="$1" args tend dir
   args=($(case_args "$c"))

@@ -69,6 +69,24 @@ template <class Model> struct Row {
     }
     return dt * out;
   }
+  // Mass and x momentum of every interface's first vector, in interface order.
+  std::vector<double> fluxValues() const {
+    std::vector<double> v;
+    for (int k = 0; k < m.nInterfaces; ++k) {
+      v.push_back(vectors(k).first.h);
+      v.push_back(vectors(k).first.qx);
+    }
+    return v;
+  }
+  // Mass and x momentum of every cell's accumulator, in cell order.
+  std::vector<double> balanceValues() const {
+    std::vector<double> v;
+    for (int j = 0; j < m.nCells; ++j) {
+      v.push_back(m.cells[j]->fluxBalance.h);
+      v.push_back(m.cells[j]->fluxBalance.qx);
+    }
+    return v;
+  }
   // Flux loop in index order, or backwards, then the water budget.
   void fluxes(bool backwards) {
     WaterBudget::clear();
@@ -192,10 +210,7 @@ TEST(WaterBudget, ScalingDoesNotDependOnTheOrderOfTheInterfaces) {
     WaterBudget::clear();
     row.m.computeFluxes();
     WaterBudget::limit();
-    for (int k = 0; k < row.m.nInterfaces; ++k) {
-      fluxes[t].push_back(row.vectors(k).first.h);
-      fluxes[t].push_back(row.vectors(k).first.qx);
-    }
+    fluxes[t] = row.fluxValues();
   }
   omp_set_num_threads(saved);
   EXPECT_EQ(fluxes[0], fluxes[1]);
@@ -217,28 +232,14 @@ TEST(WaterBudget, NothingChangesWhereNoCellOverdraws) {
     Row<SWE> row(0.02, c.speed);
     WaterBudget::clear();
     row.m.computeFluxes();
-    std::vector<double> fluxes, balances;
-    for (int k = 0; k < row.m.nInterfaces; ++k) {
-      fluxes.push_back(row.vectors(k).first.h);
-      fluxes.push_back(row.vectors(k).first.qx);
-    }
-    for (int j = 0; j < row.m.nCells; ++j) {
-      balances.push_back(row.m.cells[j]->fluxBalance.h);
-      balances.push_back(row.m.cells[j]->fluxBalance.qx);
-    }
+    const std::vector<double> fluxes = row.fluxValues();
+    const std::vector<double> balances = row.balanceValues();
     WaterBudget::limit();
-    std::vector<double> fluxesAfter, balancesAfter;
-    for (int k = 0; k < row.m.nInterfaces; ++k) {
-      fluxesAfter.push_back(row.vectors(k).first.h);
-      fluxesAfter.push_back(row.vectors(k).first.qx);
-    }
+    EXPECT_EQ(row.fluxValues(), fluxes);
+    EXPECT_EQ(row.balanceValues(), balances);
     for (int j = 0; j < row.m.nCells; ++j) {
-      balancesAfter.push_back(row.m.cells[j]->fluxBalance.h);
-      balancesAfter.push_back(row.m.cells[j]->fluxBalance.qx);
       EXPECT_FALSE(row.m.cells[j]->drained);
     }
-    EXPECT_EQ(fluxesAfter, fluxes);
-    EXPECT_EQ(balancesAfter, balances);
   }
 }
 
