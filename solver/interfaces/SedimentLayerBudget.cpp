@@ -6,19 +6,13 @@
 #include "solver/interfaces/SedFluxCLHLLC.hpp"
 #include "solver/interfaces/StepBudget.hpp"
 
+#include <cmath>
+
 namespace {
 
 StepBudget::Candidates& candidates() {
   static StepBudget::Candidates list;
   return list;
-}
-
-// The layer flux through `face` along its normal, times its length: what the flux loop of this
-// step subtracted from leftCell's accumulator and added to rightCell's (0 when the interface
-// applied nothing in the step).
-double layerFlux(GenericInterface& face) {
-  const StepBudget::Applied applied = StepBudget::applied(face);
-  return applied.left != nullptr ? applied.left->hs : 0.0;
 }
 
 // Replaces the layer flux of `face` by `scaled`, r times the flux of the loop.
@@ -38,14 +32,6 @@ void setLayerFlux(GenericInterface& face, double scaled, double r) {
   }
 }
 
-// The layer flux of `face` that leaves `cell` (0 when it enters it or is 0).
-double outgoing(const ComputationalCell* cell, double F, const GenericInterface& face) {
-  if (face.leftCell == cell) {
-    return F > 0.0 ? F : 0.0;
-  }
-  return F < 0.0 ? -F : 0.0;
-}
-
 } // namespace
 
 void SedimentLayerBudget::addCandidate(ComputationalCell& cell) { candidates().add(cell); }
@@ -61,12 +47,10 @@ void SedimentLayerBudget::limit() {
     // An interface carries layer out of one side only, so each flux is scaled at most once,
     // by its donor, and a donor's own outgoing fluxes are never changed by another cell.
     double out = 0.0;
-    for (int i = 0; i < cell->nInterfaces; ++i) {
-      if (cell->interfaces[i] != nullptr) {
-        GenericInterface& face = *cell->interfaces[i];
-        out += outgoing(cell, layerFlux(face), face);
-      }
-    }
+    StepBudget::forEachOutgoing(*cell, &HydraulicVariableSWE::hs,
+                                [&out](GenericInterface&, const StepBudget::Applied& applied) {
+                                  out += std::fabs(applied.left->hs);
+                                });
     const double volume = dt * out;
     const double hs = cell->U.hs;
     const double held = (hs > 0.0 ? hs : 0.0) * cell->area;
@@ -74,23 +58,17 @@ void SedimentLayerBudget::limit() {
       continue;
     }
     const double r = held / volume;
-    for (int i = 0; i < cell->nInterfaces; ++i) {
-      if (cell->interfaces[i] == nullptr) {
-        continue;
-      }
-      GenericInterface& face = *cell->interfaces[i];
-      const double F = layerFlux(face);
-      if (outgoing(cell, F, face) == 0.0) {
-        continue;
-      }
-      const double scaled = F * r;
-      const double correction = F - scaled;
-      setLayerFlux(face, scaled, r);
-      face.leftCell->fluxBalance.hs += correction;
-      if (face.rightCell != nullptr) {
-        face.rightCell->fluxBalance.hs -= correction;
-      }
-    }
+    StepBudget::forEachOutgoing(*cell, &HydraulicVariableSWE::hs,
+                                [r](GenericInterface& face, const StepBudget::Applied& applied) {
+                                  const double F = applied.left->hs;
+                                  const double scaled = F * r;
+                                  const double correction = F - scaled;
+                                  setLayerFlux(face, scaled, r);
+                                  face.leftCell->fluxBalance.hs += correction;
+                                  if (face.rightCell != nullptr) {
+                                    face.rightCell->fluxBalance.hs -= correction;
+                                  }
+                                });
   }
   candidates().clear();
 }

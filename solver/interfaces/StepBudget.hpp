@@ -3,10 +3,9 @@
 #include "solver/ComputationalCell.hpp"
 #include "solver/HydraulicVariableSWE.hpp"
 #include "solver/Parallel.hpp"
+#include "solver/interfaces/GenericInterface.hpp"
 
 #include <vector>
-
-class GenericInterface;
 
 /// What the budgets of a flow step (WaterBudget, SedimentLayerBudget) share: the list of the
 /// cells that the flux loop notes as possibly giving away more than they hold, and the flux
@@ -44,5 +43,27 @@ struct Applied {
   HydraulicVariableSWE* right = nullptr;
 };
 Applied applied(GenericInterface& face);
+
+/// Calls visit(face, applied) for every interface of `cell`, in the cell's own order, whose
+/// applied flux carries the component `part` (h for the water, hs for the sediment layer) out of
+/// `cell`: out of its first cell along the normal, out of its second cell against it. Both
+/// vectors of an interior flux carry the same mass and layer flux, so `applied.left` tells.
+template <class Visit>
+void forEachOutgoing(ComputationalCell& cell, double HydraulicVariableSWE::*part, Visit visit) {
+  for (int i = 0; i < cell.nInterfaces; ++i) {
+    GenericInterface* face = cell.interfaces[i];
+    if (face == nullptr) {
+      continue;
+    }
+    const Applied flux = applied(*face);
+    if (flux.left == nullptr) {
+      continue;
+    }
+    const double F = (*flux.left).*part;
+    if (face->leftCell == &cell ? F > 0.0 : F < 0.0) {
+      visit(*face, flux);
+    }
+  }
+}
 
 } // namespace StepBudget

@@ -38,31 +38,17 @@ void WaterBudget::limit() {
     }
     const double theta = inCell / outgoing;
     cell->drained = true;
-    for (int i = 0; i < cell->nInterfaces; ++i) {
-      GenericInterface* face = cell->interfaces[i];
-      if (face == nullptr) {
-        continue;
-      }
-      const StepBudget::Applied applied = StepBudget::applied(*face);
-      if (applied.left == nullptr) {
-        continue;
-      }
-      // Water leaves `cell` through the face: out of its first cell along the normal, out of
-      // its second cell against it.
-      const bool leaves = face->leftCell == cell
-                              ? applied.left->h > 0.0
-                              : applied.right != nullptr && applied.right->h < 0.0;
-      if (!leaves) {
-        continue;
-      }
-      HydraulicVariableSWE cut;
-      scaleWater(*applied.left, theta, cut);
-      face->leftCell->fluxBalance += cut; // it had been subtracted whole
-      if (applied.right != nullptr) {
-        scaleWater(*applied.right, theta, cut);
-        face->rightCell->fluxBalance -= cut; // it had been added whole
-      }
-    }
+    StepBudget::forEachOutgoing(
+        *cell, &HydraulicVariableSWE::h,
+        [theta](GenericInterface& face, const StepBudget::Applied& applied) {
+          HydraulicVariableSWE cut;
+          scaleWater(*applied.left, theta, cut);
+          face.leftCell->fluxBalance += cut; // it had been subtracted whole
+          if (applied.right != nullptr) {
+            scaleWater(*applied.right, theta, cut);
+            face.rightCell->fluxBalance -= cut; // it had been added whole
+          }
+        });
   }
   candidates().clear();
 }
