@@ -97,12 +97,15 @@ protected:
 
   /// Water part of the two-wave interior flux between the wave bounds SL <= 0 <= SR (SR > SL):
   /// Fh from the jump of the free surface (0 across a dry bank), one normal momentum flux per
-  /// side with the hydrostatic thrust of the bed step dz, and the tangential flux carried by
-  /// Fh from its upwind side. Where the other side's bed stands above a side's free surface,
-  /// that side's correction takes the value the bed step has at the threshold (+hL on the left,
-  /// where etaL = zbrR; -hR on the right, where etaR = zbrL), so the correction is continuous
-  /// and the same for either numbering of the two cells.
-  void interiorWaterFluxes(double SL, double SR, bool dryBank, double& FqnL, double& FqnR) {
+  /// side with the hydrostatic thrust of the bed step dz = zR - zL, and the tangential flux
+  /// carried by Fh from its upwind side. zL and zR are the beds under the water of each side
+  /// (the fixed beds, or in the sediment model the beds with their layers), and dz must hold
+  /// their step. Where the other side's bed stands above a side's free surface, that side's
+  /// correction takes the value the bed step has at the threshold (+hL on the left, where
+  /// etaL = zR; -hR on the right, where etaR = zL), so the correction is continuous and the
+  /// same for either numbering of the two cells.
+  void interiorWaterFluxes(double SL, double SR, bool dryBank, double zL, double zR, double& FqnL,
+                           double& FqnR) {
     Fh = ((etaR - etaL) * (SL * SR) + (qnL * SR - SL * qnR)) / (SR - SL);
     if (dryBank) {
       Fh = 0.0;
@@ -112,16 +115,16 @@ protected:
     FqnL = Fq;
     FqnR = Fq;
     const double G = Constants::G;
-    if (etaL >= zbrR) {
+    if (etaL >= zR) {
       FqnL = FqnL - ((hR + hL) * (((SL * 0.5) * G) * dz)) / (SR - SL);
     }
-    if (zbrR > etaL) {
+    if (zR > etaL) {
       FqnL = FqnL - ((hR + hL) * (((SL * 0.5) * G) * hL)) / (SR - SL);
     }
-    if (etaR >= zbrL) {
+    if (etaR >= zL) {
       FqnR = FqnR - ((hR + hL) * (((SR * 0.5) * G) * dz)) / (SR - SL);
     }
-    if (zbrL > etaR) {
+    if (zL > etaR) {
       FqnR = FqnR - ((hR + hL) * (((SR * 0.5) * G) * (-hR))) / (SR - SL);
     }
 

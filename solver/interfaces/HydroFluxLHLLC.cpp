@@ -68,7 +68,7 @@ void HydroFluxLHLLC::Flux() {
   if (SR - SL > 0.0) {
     // A dry cell whose fixed bed lies above the other cell's free surface exchanges no water.
     const bool dryBank = (!wetL && zbrL > etaR) || (!wetR && zbrR > etaL);
-    interiorWaterFluxes(SL, SR, dryBank, FqnL, FqnR);
+    interiorWaterFluxes(SL, SR, dryBank, zbrL, zbrR, FqnL, FqnR);
   } else {
     Fh = FqnL = FqnR = Fqt = 0.0;
   }

@@ -87,7 +87,11 @@ void SedFluxCLHLLC::Flux() {
 
   sigmaL = Sigma(qnL, hL);
   sigmaR = Sigma(qnR, hR);
-  dz = zbrR - zbrL;
+  // The water stands on the bed with its layer: a surface at rest is flat in zb + h, so the
+  // bed step between the two sides is that of zb.
+  const double zbL = leftCell->zb;
+  const double zbR = rightCell->zb;
+  dz = zbR - zbL;
 
   if (!wetL && !wetR) {
     return;
@@ -98,10 +102,10 @@ void SedFluxCLHLLC::Flux() {
 
   if (SR - SL > 0.0) {
     // A dry cell whose bed, its sediment layer included, lies above the other cell's free
-    // surface exchanges nothing (the bed-step corrections keep the fixed bed levels).
-    const bool dryBank = (!wetL && leftCell->zb > etaR) || (!wetR && rightCell->zb > etaL);
+    // surface exchanges nothing.
+    const bool dryBank = (!wetL && zbL > etaR) || (!wetR && zbR > etaL);
 
-    interiorWaterFluxes(SL, SR, dryBank, FqnL, FqnR);
+    interiorWaterFluxes(SL, SR, dryBank, zbL, zbR, FqnL, FqnR);
 
     // The sediment layer moves with the slower waves: the downstream bound becomes the middle
     // wave of the coupled system.

@@ -21,9 +21,11 @@
 /// is 0: only the bed load carries layer up a bed step). No layer leaves a side whose layer is
 /// not thicker than ZERO_DEPTH: an Fhs that would leave it is 0.
 ///
-/// A dry side whose bed, its sediment layer included (zb), lies above the other side's free
-/// surface exchanges neither water nor layer; the bed step dz and the bed-step corrections of
-/// the normal momentum fluxes use the fixed bed levels zbr.
+/// The water stands on the bed with its layer, zb = zbr + hs: the bed step dz = zbR - zbL and
+/// the four bed-step tests of the normal momentum fluxes take zb, so that water at rest over a
+/// layer thicker on one side (a surface flat in zb + h) gives no flux. A dry side whose zb lies
+/// above the other side's free surface exchanges neither water nor layer. Only the layer's own
+/// jump rule above looks at the fixed beds zbr.
 ///
 /// A dry side (depth not above ZERO_DEPTH, or NaN) contributes zero discharges, velocities and
 /// wave speeds; when both sides are dry nothing is added. When the bounds give no positive

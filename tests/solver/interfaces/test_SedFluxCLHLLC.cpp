@@ -122,16 +122,23 @@ TEST(SedFluxCLHLLC, StillWaterExchangesNothing) {
        {1.5, 0, 0, 0.2, 0, 0, 0, 0.0},
        4.905 * 1.5 * 1.5,
        4.905 * 1.5 * 1.5},
+      // The water stands on the bed with its layer: each side feels its own hydrostatic thrust
+      // G h^2 / 2, as over a step of the fixed bed.
       {"step of the sediment layer, equal surface",
        {1.0, 0, 0, 0.5, 0, 0, 0, 0.0},
        {1.3, 0, 0, 0.2, 0, 0, 0, 0.0},
-       -1,
-       -1},
+       4.905 * 1.0 * 1.0,
+       4.905 * 1.3 * 1.3},
       {"layer on one side only",
        {2.0, 0, 0, 0.0, 0, 0, 0, 0.0},
        {1.6, 0, 0, 0.4, 0, 0, 0, 0.0},
-       -1,
-       -1},
+       4.905 * 2.0 * 2.0,
+       4.905 * 1.6 * 1.6},
+      {"step of the fixed bed against a thicker layer",
+       {1.0, 0, 0, 0.5, 0, 0, 0, 0.0},
+       {1.1, 0, 0, 0.0, 0, 0, 0, 0.4},
+       4.905 * 1.0 * 1.0,
+       4.905 * 1.1 * 1.1},
       {"step of the fixed bed (lake at rest)",
        {2.0, 0, 0, 0.3, 0, 0, 0, 0.0},
        {1.5, 0, 0, 0.3, 0, 0, 0, 0.5},
@@ -262,7 +269,8 @@ TEST(SedFluxCLHLLC, FluxesOfMovingWaterWithBedLoad) {
 
     pr.flux.Flux();
 
-    // Written out for normal (1, 0): qn = qx, qt = qy, equal beds within the surfaces' reach.
+    // Written out for normal (1, 0): qn = qx, qt = qy, equal beds within the surfaces' reach;
+    // the water stands on the bed with its layer, so the bed step is that of zbr + hs.
     const Side& l = tc.l;
     const Side& r = tc.r;
     const double vnL = l.qx / l.h, vnR = r.qx / r.h;
@@ -273,7 +281,7 @@ TEST(SedFluxCLHLLC, FluxesOfMovingWaterWithBedLoad) {
     const double sigmaL = 4.905 * l.h * l.h + l.qx * l.qx / l.h;
     const double sigmaR = 4.905 * r.h * r.h + r.qx * r.qx / r.h;
     const double Fq = ((r.qx - l.qx) * (SL * SR) + (sigmaL * SR - SL * sigmaR)) / (SR - SL);
-    const double dz = r.zbr - l.zbr;
+    const double dz = (r.zbr + r.hs) - (l.zbr + l.hs);
     const double FqnL = Fq - ((r.h + l.h) * (SL * 0.5 * kG * dz)) / (SR - SL);
     const double FqnR = Fq - ((r.h + l.h) * (SR * 0.5 * kG * dz)) / (SR - SL);
     const double Fqt = Fh > 0 ? Fh * (l.qy / l.h) : Fh * (r.qy / r.h);
@@ -429,7 +437,8 @@ TEST(SedFluxCLHLLC, SwappingTheCellsChangesNothingForWaterAtRest) {
 
 // Without bed load the coupled waves reduce to vn - c and c + vn on a side at rest or in
 // subcritical flow along the normal (0 <= vn < c); there the water fluxes are exactly those of
-// the shallow-water flux, bed steps and dry sides included.
+// the shallow-water flux over the bed with its layer, steps of the bed or of the layer and dry
+// sides included.
 TEST(SedFluxCLHLLC, WaterFluxesAreThoseOfTheShallowWaterFlux) {
   Globals_Sed::g_sedimentsPorosity = 0.4;
   struct PairCase {
@@ -440,6 +449,12 @@ TEST(SedFluxCLHLLC, WaterFluxesAreThoseOfTheShallowWaterFlux) {
       {"lake at rest over a bed step",
        {2.0, 0, 0, 0.3, 0, 0, 0, 0.0},
        {1.5, 0, 0, 0.3, 0, 0, 0, 0.5}},
+      {"lake at rest over a step of the layer",
+       {1.0, 0, 0, 0.5, 0, 0, 0, 0.0},
+       {1.3, 0, 0, 0.2, 0, 0, 0, 0.0}},
+      {"subcritical flow over a step of the layer",
+       {1.0, 0.6, 0.1, 0.5, 0, 0, 0, 0.0},
+       {1.1, 0.4, 0.0, 0.0, 0, 0, 0, 0.1}},
       {"subcritical flow along the normal",
        {1.0, 0.8, 0.3, 0.2, 0, 0, 0, 0.0},
        {0.9, 0.5, -0.2, 0.1, 0, 0, 0, 0.05}},
@@ -458,11 +473,18 @@ TEST(SedFluxCLHLLC, WaterFluxesAreThoseOfTheShallowWaterFlux) {
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.what);
+    // The shallow-water flux over the bed with its layer: bed zbr + hs, no layer.
+    const auto bare = [](const Side& s) {
+      Side b = s;
+      b.zbr = s.zbr + s.hs;
+      b.hs = 0.0;
+      return b;
+    };
     CellSWE_Exner sl, sr, hl, hr;
     setState(sl, tc.l);
     setState(sr, tc.r);
-    setState(hl, tc.l);
-    setState(hr, tc.r);
+    setState(hl, bare(tc.l));
+    setState(hr, bare(tc.r));
     MeshNode n1(0.0, 0.0, 0.0), n2(0.0, 1.5, 0.0);
     SedFluxCLHLLC sed(sl, sr, n1, n2);
     HydroFluxLHLLC hydro(hl, hr, n1, n2);
@@ -480,7 +502,7 @@ TEST(SedFluxCLHLLC, WaterFluxesAreThoseOfTheShallowWaterFlux) {
 }
 
 // A dry cell whose sediment layer stands above the other cell's surface exchanges nothing, even
-// when its fixed bed lies below that surface; the bed-step corrections still use the fixed beds.
+// when its fixed bed lies below that surface; the bed-step corrections take the same beds.
 TEST(SedFluxCLHLLC, DryBankTestCountsTheLayerOfTheDryCell) {
   Globals_Sed::g_sedimentsPorosity = 0.4;
   struct BankCase {
@@ -519,9 +541,8 @@ TEST(SedFluxCLHLLC, DryBankTestCountsTheLayerOfTheDryCell) {
     } else {
       EXPECT_LT(pr.flux.Fh, 0.0); // into the dry left cell
     }
-    // The momentum fluxes keep the fixed beds: no bed step here, so each side receives the
-    // interior momentum flux of the HLL form alone.
-    EXPECT_EQ(pr.flux.dz, 0.0);
+    // The momentum fluxes take the beds with their layers: the step is that of zb.
+    EXPECT_EQ(pr.flux.dz, pr.right.zb - pr.left.zb);
   }
 }
 
