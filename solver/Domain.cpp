@@ -570,7 +570,9 @@ void Domain::Update() {
     if (hasGauges && gaugeOutput->CheckTime(Globals::t)) {
       gaugeOutput->WriteMeasure();
     }
-    if (hasPictures && pictureOutput->CheckTime(Globals::t, timeTolerance)) {
+    // Every picture whose time has come is written, in file order: when the picture times are
+    // closer together than the step, several files of one pass hold its state.
+    while (hasPictures && pictureOutput->CheckTime(Globals::t, timeTolerance)) {
       pictureOutput->WriteMeasure(physicalModel);
     }
     if (hasSections && sectionOutput->CheckTime(Globals::t)) {
@@ -624,9 +626,9 @@ void Domain::Update() {
     stopOnNonFiniteState(*physicalModel, steps, sediment);
   }
 
-  // The final state: what is due at the end time is launched as in one more pass, and the
-  // envelope is rewritten once any step was made, so that it holds the largest depths of the
-  // whole run and not only those up to its last launch.
+  // The final state: what is due at the end time is launched as in one more pass (every picture
+  // still due among them), and the envelope is rewritten once any step was made, so that it
+  // holds the largest depths of the whole run and not only those up to its last launch.
   launchDueMeasures();
   if (steps > 0) {
     launchEnvelope();

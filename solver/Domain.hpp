@@ -114,7 +114,8 @@ public:
   /// record names the cell for.
   int readInterfaces(std::string path);
 
-  /// The time loop from startTime to endTime: per pass the due outputs are launched, the time
+  /// The time loop from startTime to endTime: per pass the due outputs are launched (a gauge
+  /// row, a section row and every picture whose time has come, in file order), the time
   /// display is refreshed every eleventh pass, and the model advances every cell by Globals::dt;
   /// Globals::t then advances by that same step and the next step is the returned stable step
   /// times the CFL number. A step of at most timeTolerance, or one that no longer changes

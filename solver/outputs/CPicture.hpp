@@ -31,7 +31,8 @@ public:
   /// as it stands, no separator added).
   static std::string PictureName(const std::string& folder, double time);
 
-  /// The next picture is due when there is one left and t >= its time - tolerance.
+  /// The next picture is due when there is one left and t >= its time - tolerance. The time
+  /// loop asks again after each launch, so that one pass writes every picture that is due.
   bool CheckTime(double t, double tolerance) const;
 
   /// Launches the next picture on the solver thread: joins the previous picture writer, sets

@@ -217,7 +217,7 @@ TEST(Outputs, PicturesAreNamedByTheirTimeAndTheFirstHoldsTheInitialState) {
   b.levels = {2.0, 1.0, 1.0};
   b.tend = 10.0;
   b.folder = "out";
-  // 2 is listed after 3.5: it is written in the pass after the one that writes 3.5.
+  // 2 is listed after 3.5: it is due too when 3.5 is written, and written in that pass.
   b.pictures = "3\n0 3.5 2\n";
   writeCase(dir, b);
   const RunResult r = run(TARNWICK_SERIAL_EXE, dir);
@@ -233,7 +233,68 @@ TEST(Outputs, PicturesAreNamedByTheirTimeAndTheFirstHoldsTheInitialState) {
     EXPECT_EQ(rows[0], header);
     EXPECT_NE(dir.read(name), dir.read("outpic_0_00.txt")); // the dam has broken by then
   }
+  EXPECT_EQ(dir.read("outpic_2_00.txt"), dir.read("outpic_3_50.txt"));
   EXPECT_FALSE(dir.exists("out/pic_0_00.txt"));
+}
+
+// Picture times closer together than the step: a pass writes every picture whose time has come,
+// each file under its own time with the state of that pass, and the picture at the end time is
+// written too. A section measured in every pass gives the time of each pass.
+TEST(Outputs, PicturesCloserThanTheStepAreAllWrittenWithTheStateOfTheirPass) {
+  for (const auto& program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    ScratchDir dir;
+    Basin b;
+    b.nx = 2;
+    b.levels = {2.0, 1.0};
+    b.tend = 2.0;
+    b.sections = "1 0 q.txt\n1 0\n";
+    std::vector<double> times;
+    b.pictures = "41\n";
+    for (int k = 0; k <= 40; ++k) {
+      times.push_back(0.05 * k);
+      b.pictures += number(times.back()) + "\n";
+    }
+    writeCase(dir, b);
+    const RunResult r = run(program.exe, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::vector<double> passes; // the time of every pass, the final launch after the loop last
+    for (const std::string& row : lines(dir.read("q.txt"))) {
+      passes.push_back(std::stod(row));
+    }
+    ASSERT_GE(passes.size(), 3u);
+    ASSERT_LT(passes.size(), 10u); // steps of about a second: many pictures per pass
+    ASSERT_GE(passes.back(), 2.0);
+    const auto passOf = [&passes](double t) {
+      std::size_t k = 0;
+      while (passes[k] < t - 1e-8) {
+        ++k;
+      }
+      return k;
+    };
+    std::vector<std::string> files;
+    for (int k = 0; k <= 40; ++k) {
+      for (double p : passes) { // the rows' six digits tell every pass from every picture time
+        ASSERT_TRUE(p == times[k] || std::fabs(p - times[k]) > 1e-4) << p << " s";
+      }
+      const int hundredths = 5 * k;
+      const std::string file = "out/pic_" + std::to_string(hundredths / 100) + "_" +
+                               std::to_string(hundredths % 100 / 10) +
+                               std::to_string(hundredths % 10) + ".txt";
+      ASSERT_TRUE(dir.exists(file)) << file;
+      files.push_back(dir.read(file));
+    }
+    for (std::size_t i = 1; i < times.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "pictures of " << times[i - 1] << " and " << times[i]);
+      if (passOf(times[i - 1]) == passOf(times[i])) {
+        EXPECT_EQ(files[i - 1], files[i]);
+      } else {
+        EXPECT_NE(files[i - 1], files[i]);
+      }
+    }
+    EXPECT_EQ(passOf(2.0), passes.size() - 1); // written after the last step
+  }
 }
 
 TEST(Outputs, APictureTimeWithinTheToleranceIsTakenInThatPass) {
