@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Side-by-side comparison of two builds of the flow solver on one benchmark case of
-# run_bench.sh (the flat dam break). The runs alternate between the two builds, A then B in
+# run_bench.sh (the flat dam break, or the same in the sediment model). The runs alternate between the two builds, A then B in
 # every repetition, so that both see the same machine; on a shared machine, where one program's
 # time varies by several per cent from run to run, the ratio of the two runs of one repetition
 # varies less than either time.
@@ -11,11 +11,11 @@
 # ratio B / A of the time loops (above 1: B is slower).
 #
 # With --instructions, the flow step of both builds' tarnwick_serial is also counted in
-# instructions by valgrind's callgrind on the first second of the tri100k case (about 20 steps):
-# the same count on every run, whatever the load of the machine.
+# instructions by valgrind's callgrind on the first second of the tri100k case (about 20 steps;
+# of the case itself for sed100k): the same count on every run, whatever the load of the machine.
 #
 # Usage: bench/compare.sh A_BUILD_DIR B_BUILD_DIR [options]
-#   --case NAME        tri100k, tri400k (default), quad100k or quad400k
+#   --case NAME        tri100k, tri400k (default), quad100k, quad400k or sed100k
 #   --reps N           repetitions (default 7)
 #   --threads T        0 runs tarnwick_serial (default), T > 0 tarnwick on T threads
 #   --instructions     also count the instructions of the flow step (needs valgrind)
@@ -46,9 +46,9 @@ command -v /usr/bin/time > /dev/null || bash "$(dirname "$0")/../scripts/setup.s
 # shellcheck source=bench/cases.sh
 source "$(dirname "$0")/cases.sh"
 read -r -a CASE_ARGS <<< "$(case_args "$CASE")"
-ARGS="${CASE_ARGS[*]:0:6}"
-TEND="${CASE_ARGS[6]:-}"
-[[ -n "$TEND" ]] || usage
+ARGS="${CASE_ARGS[*]:0:${#CASE_ARGS[@]}-1}"
+TEND="${CASE_ARGS[-1]}"
+MODEL="$(case_model "$CASE")"
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/compare.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
@@ -106,16 +106,22 @@ awk -v a="$MA" -v b="$MB" -v r="$RATIO" -v c="$CELLS" -v s="$STEPS" 'BEGIN {
 
 if [[ "$INSTRUCTIONS" == 1 ]]; then
   command -v valgrind > /dev/null || bash "$(dirname "$0")/../scripts/setup.sh" valgrind
-  make_case "$WORK/small" "--kind tri4 --nx 224 --ny 112" 1.0
+  SMALL="--kind tri4 --nx 224 --ny 112"
+  STEP='SWE::computeFlowStep()'
+  if [[ "$MODEL" == Brennock ]]; then
+    SMALL="$ARGS"
+    STEP='SWE_Exner::computeFlowStep()'
+  fi
+  make_case "$WORK/small" "$SMALL" 1.0
   declare -A COUNT
   for build in "$A" "$B"; do
     (cd "$WORK/small" && valgrind --tool=callgrind --callgrind-out-file="$WORK/cg.out" \
-      --collect-atstart=no --toggle-collect='SWE::computeFlowStep()' \
+      --collect-atstart=no --toggle-collect="$STEP" \
       "$build/tarnwick_serial" -f full.json -nodisplay > /dev/null 2> "$WORK/cg.err")
     COUNT[$build]=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$WORK/cg.err")
   done
   awk -v a="${COUNT[$A]}" -v b="${COUNT[$B]}" 'BEGIN {
-    printf "instructions of the flow step (tri100k, 1 s, tarnwick_serial): A %d, B %d, B / A %.4f\n",
+    printf "instructions of the flow step (1 s, tarnwick_serial): A %d, B %d, B / A %.4f\n",
            a, b, b / a
   }'
 fi

@@ -19,7 +19,7 @@
 #   --label NAME       results sub-folder (default: run)
 #   --reps N           repetitions of every timed run (default 5)
 #   --threads "LIST"   thread counts of tarnwick (default "1 2 4 8")
-#   --cases "LIST"     flow cases (default "tri100k tri400k quad400k"; also quad100k)
+#   --cases "LIST"     flow cases (default "tri100k tri400k quad400k"; also quad100k, sed100k)
 #   --tool-sizes LIST  quad mesh sides of the tool runs (default "500 1000")
 #   --no-flow          skip the flow benchmark
 #   --no-tools         skip the interface builder and gridwarden
@@ -196,10 +196,11 @@ timed() {
 run_flow_case() {
   local c="$1" args tend dir
   args=($(case_args "$c"))
-  tend="${args[6]}"
+  tend="${args[-1]}"
+  MODEL="$(case_model "$c")"
   dir="$WORK/$c"
   mkdir -p "$dir/out"
-  "$MESHGEN" --out "$dir" "${args[@]:0:6}" --dam 100 1 0.5 --manning 0.03 --quiet
+  "$MESHGEN" --out "$dir" "${args[@]:0:${#args[@]}-1}" --dam 100 1 0.5 --manning 0.03 --quiet
   cd "$dir"
   write_data_file bench.json "$tend"
   write_data_file setup.json 0
