@@ -1049,7 +1049,8 @@ TEST(BadInputs, Gridwarden) {
       {"node count of a cell of two billion",
        {{"cells.txt", "1\n2000000000 0 1 5 4\n"}},
        answers,
-       "Error: cells.txt, cell 0: the file ends before the node index"},
+       "Error: cells.txt, cell 0: the node count 2000000000 is more than the file holds: it ends "
+       "after 4 node indices of the cell"},
       {"nodes truncated",
        {{"nodes.txt", "8\n0 0 0\n10 0"}},
        answers,
