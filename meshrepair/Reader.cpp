@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <istream>
+#include <string>
 
 namespace utils {
 
@@ -97,6 +99,11 @@ trellum::Cell Reader::get_next_cell(std::vector<trellum::Node>& nodes) {
   }
   std::vector<trellum::Node*> cell_nodes;
   for (int k = 0; k < n; ++k) {
+    // The file's own count is not the one that runs short here: the cell's node count is.
+    if (!(input >> std::ws) || input.peek() == std::char_traits<char>::eof()) {
+      stop("the node count " + std::to_string(n) + " is more than the file holds: it ends after " +
+           std::to_string(k) + " node indices of the cell");
+    }
     const int index = read_int("node index");
     check_index("node index", index, nodes.size(), "nodes");
     cell_nodes.push_back(&nodes[index]);

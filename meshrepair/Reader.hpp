@@ -22,7 +22,9 @@ namespace utils {
 /// faulty record is returned:
 ///   - an empty file, a first token that is not a whole number, or a negative count;
 ///   - a token inside a record that does not read whole as an integer or a number;
-///   - a file that ends before its count of records is complete;
+///   - a file that ends before its count of records is complete, or inside a cell before the
+///     cell's node count of node indices ("the node count <n> is more than the file holds: it
+///     ends after <k> node indices of the cell");
 ///   - a node count of a cell below 3 (negative counts have their own message);
 ///   - a node index outside the nodes read, a first cell index outside the cells read, and for
 ///     an interior record (code -1) a second cell index outside the cells read;

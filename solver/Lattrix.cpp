@@ -290,42 +290,78 @@ private:
   }
 };
 
-// Attaches each condition to the first boundary record of its edge that has none yet. A
-// condition whose two nodes are not an edge of the mesh stops the builder naming the record; one
-// for an interior edge, or for an edge that has already taken one, is dropped.
+// "the edge from node <a> to node <b> of cell <c>": a record of the interface search.
+std::string edgeOfCell(const InterfaceRecord& rec) {
+  return "the edge from node " + std::to_string(rec.node1) + " to node " +
+         std::to_string(rec.node2) + " of cell " + std::to_string(rec.left);
+}
+
+// Attaches each condition to the boundary record of its edge. Every input that would leave the
+// interfaces file unusable stops the builder, naming the boundary-conditions file, before
+// anything is written: a record whose two nodes are not an edge of the mesh, an edge given by two
+// records, and a boundary edge left without a condition (given no record, or only code -1), which
+// the run would refuse. A condition for an interior edge cannot act there and is ignored, with a
+// warning on the error stream.
 void attachBoundaryConditions(const std::vector<BoundaryCondition>& conditions,
-                              const std::string& fileName) {
-  // Every edge of the mesh by its unordered node pair, with its boundary records (no cell on
-  // the other side) in record order; `next` is the first one that has not taken a condition.
-  struct Candidates {
-    std::vector<int> records;
-    std::size_t next = 0;
+                              const std::string& fileName, const std::string& cellsName) {
+  // Every edge of the mesh by its unordered node pair: its boundary records (no cell on the other
+  // side) in record order, an interior record when it has one, and the condition that names it.
+  // An edge has either boundary records or interior ones: a boundary record is one for which no
+  // cell runs along the edge the other way.
+  struct Edge {
+    std::vector<int> boundary;
+    int interior = -1;
+    int condition = -1;
   };
-  std::unordered_map<std::uint64_t, Candidates> edges;
+  std::unordered_map<std::uint64_t, Edge> edges;
   for (std::size_t r = 0; r < myInterfaces.size(); ++r) {
     const InterfaceRecord& rec = myInterfaces[r];
-    Candidates& edge =
-        edges[edgeKey(std::min(rec.node1, rec.node2), std::max(rec.node1, rec.node2))];
+    Edge& edge = edges[edgeKey(std::min(rec.node1, rec.node2), std::max(rec.node1, rec.node2))];
     if (rec.rightOrCode == -1) {
-      edge.records.push_back(static_cast<int>(r));
+      edge.boundary.push_back(static_cast<int>(r));
+    } else if (edge.interior < 0) {
+      edge.interior = static_cast<int>(r);
     }
   }
+  const std::string counted = " (records are counted from 0)\n";
   for (std::size_t p = 0; p < conditions.size(); ++p) {
     const BoundaryCondition& bc = conditions[p];
+    const int record = static_cast<int>(p);
     std::cout << "\b\b\b\b\b\b\b\b" << p + 1;
     const auto found = edges.find(edgeKey(std::min(bc.a, bc.b), std::max(bc.a, bc.b)));
     if (found == edges.end()) {
       std::cout << std::endl;
-      utils::stopRun(recordPrefix(fileName, "record", static_cast<int>(p)) + "nodes " +
-                     std::to_string(bc.a) + " and " + std::to_string(bc.b) +
-                     " are not the two ends of an edge of the mesh (records are counted from "
-                     "0)\n");
+      utils::stopRun(recordPrefix(fileName, "record", record) + "nodes " + std::to_string(bc.a) +
+                     " and " + std::to_string(bc.b) +
+                     " are not the two ends of an edge of the mesh" + counted);
     }
-    if (bc.code == -1 || found->second.next == found->second.records.size()) {
+    Edge& edge = found->second;
+    if (edge.condition >= 0) {
+      std::cout << std::endl;
+      utils::stopRun(recordPrefix(fileName, "record", record) + "nodes " + std::to_string(bc.a) +
+                     " and " + std::to_string(bc.b) + " name the same edge as record " +
+                     std::to_string(edge.condition) + "; an edge is given once" + counted);
+    }
+    edge.condition = record;
+    if (edge.boundary.empty()) {
+      // Code -1 asks for no condition, which is what an interior edge has.
+      if (bc.code != -1) {
+        const InterfaceRecord& rec = myInterfaces[static_cast<std::size_t>(edge.interior)];
+        std::cout << std::endl;
+        std::cerr << "Warning: " + fileName + ", record " + std::to_string(record) + ": nodes " +
+                         std::to_string(bc.a) + " and " + std::to_string(bc.b) +
+                         " are an interior edge, between cells " + std::to_string(rec.left) +
+                         " and " + std::to_string(rec.rightOrCode) +
+                         ", which takes no boundary condition; code " + std::to_string(bc.code) +
+                         " is ignored" + counted
+                  << std::flush;
+      }
       continue;
     }
-    InterfaceRecord& rec =
-        myInterfaces[static_cast<std::size_t>(found->second.records[found->second.next++])];
+    if (bc.code == -1) {
+      continue;
+    }
+    InterfaceRecord& rec = myInterfaces[static_cast<std::size_t>(edge.boundary.front())];
     rec.rightOrCode = bc.code;
     if (bc.code == -3 || bc.code == -4) {
       rec.boundaryValue = bc.value;
@@ -333,6 +369,52 @@ void attachBoundaryConditions(const std::vector<BoundaryCondition>& conditions,
       rec.boundaryFile = bc.file;
     }
   }
+
+  // A boundary record still without a condition would be written with -1 as its second cell,
+  // which the run refuses: the first one, in the order of the records, is named.
+  int missing = 0;
+  int first = -1;
+  for (std::size_t r = 0; r < myInterfaces.size(); ++r) {
+    if (myInterfaces[r].rightOrCode == -1) {
+      if (first < 0) {
+        first = static_cast<int>(r);
+      }
+      ++missing;
+    }
+  }
+  if (first < 0) {
+    return;
+  }
+  std::cout << std::endl;
+  const InterfaceRecord& rec = myInterfaces[static_cast<std::size_t>(first)];
+  const Edge& edge = edges[edgeKey(std::min(rec.node1, rec.node2), std::max(rec.node1, rec.node2))];
+  const std::string needs =
+      "; each boundary edge needs a boundary condition (-2, -3, -4, -5, -33 or -44)" +
+      (missing == 1 ? std::string() : ", and " + std::to_string(missing - 1) + " more have none");
+  if (edge.condition < 0) {
+    utils::stopRun("Error: " + fileName + ": " + edgeOfCell(rec) +
+                   " is on the boundary of the mesh but has no record" + needs +
+                   " (cells are counted from 0)\n");
+  }
+  if (conditions[static_cast<std::size_t>(edge.condition)].code == -1) {
+    utils::stopRun(recordPrefix(fileName, "record", edge.condition) +
+                   "code -1 gives no condition to " + edgeOfCell(rec) +
+                   ", which is on the boundary of the mesh" + needs +
+                   " (records and cells are counted from 0)\n");
+  }
+  // The edge took its condition on an earlier boundary record: two cells, or one cell twice, run
+  // along it the same way, on the same side of it.
+  const int earlier = myInterfaces[static_cast<std::size_t>(edge.boundary.front())].left;
+  const std::string along =
+      " from node " + std::to_string(rec.node1) + " to node " + std::to_string(rec.node2);
+  utils::stopRun("Error: " + cellsName + ": " +
+                 (earlier == rec.left
+                      ? "cell " + std::to_string(rec.left) + " runs twice" + along
+                      : "cells " + std::to_string(earlier) + " and " + std::to_string(rec.left) +
+                            " both run" + along + ", so they overlap") +
+                 "; an edge has one cell on each side, and the boundary condition of record " +
+                 std::to_string(edge.condition) + " of " + fileName +
+                 " cannot serve both (cells and records are counted from 0)\n");
 }
 
 // The interfaces file in the builder's layout: the count, then one TAB-separated line per record.
@@ -545,7 +627,7 @@ int lattrix(std::string path) {
   std::cout << std::endl
             << "... Treatment of " << conditions.size() << " boundary conditions..." << std::endl;
 
-  attachBoundaryConditions(conditions, boundaryName);
+  attachBoundaryConditions(conditions, boundaryName, cellsName);
   writeOutputs(path, cellsName, changed != 0);
   return changed;
 }

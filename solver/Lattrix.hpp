@@ -57,19 +57,29 @@ extern std::vector<std::pair<std::string, std::string>> myInputFiles;
 /// nothing under the target names.
 ///
 /// Boundary-conditions file: a count, then per record two node indices (in either order), a code
-/// (-1 no condition, -2, -3 with a number, -4 with a number, -5, -33 with a file name, -44 with
-/// a file name; other negative codes are copied as they are). The node indices may be written
-/// as decimal numbers (3.0 names node 3). A file name is stored with the directory of the
-/// boundary-conditions file in front ("dir/name"), or alone when that path has no directory part.
-/// A condition for an interior edge, or a second one for the same boundary edge, is dropped.
+/// (-1 no condition, which only an interior edge may have, -2, -3 with a number, -4 with a number,
+/// -5, -33 with a file name, -44 with a file name; other negative codes are copied as they are).
+/// The node indices may be written as decimal numbers (3.0 names node 3). A file name is stored
+/// with the directory of the boundary-conditions file in front ("dir/name"), or alone when that
+/// path has no directory part. A condition for an interior edge cannot act there: it is ignored,
+/// with "Warning: <file>, record <k>: nodes <a> and <b> are an interior edge, between cells <l> and
+/// <r>, which takes no boundary condition; code <c> is ignored (records are counted from 0)" on the
+/// error stream (a record of code -1 there asks for nothing and passes without a word).
 ///
 /// Every input error stops the run through utils::stopRun naming the file and the record, before
 /// anything is written: a file that cannot be opened, a token that does not read, a file shorter
 /// than its count, a negative count, a cell of fewer than 3 nodes, a node index outside the nodes
 /// file; in the boundary-conditions file a code of 0 or above, a node number that is not a whole
-/// number or names no node of the nodes file, and two nodes that are not the ends of an edge of
-/// the mesh ("Error: <file>, record <k>: nodes <a> and <b> are not the two ends of an edge of the
-/// mesh (records are counted from 0)").
+/// number or names no node of the nodes file, two nodes that are not the ends of an edge of the
+/// mesh ("Error: <file>, record <k>: nodes <a> and <b> are not the two ends of an edge of the
+/// mesh (records are counted from 0)"), and an edge given by two records ("nodes <a> and <b> name
+/// the same edge as record <j>; an edge is given once"). So does a boundary edge left without a
+/// condition, which the run would refuse: one that no record gives ("Error: <file>: the edge from
+/// node <a> to node <b> of cell <c> is on the boundary of the mesh but has no record; each
+/// boundary edge needs a boundary condition (-2, -3, -4, -5, -33 or -44)", with the number of
+/// further such edges), or one that a record of code -1 gives ("Error: <file>, record <k>: code
+/// -1 gives no condition to the edge ..."); and two cells that run along one boundary edge the
+/// same way, on the same side of it, named in the cells file.
 int lattrix(std::string path);
 
 /// The first cell among 0 .. cellCount - 1 that holds the edge from node b to node a in its own

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <sstream>
 
 namespace MeshChecks {
 
@@ -109,6 +110,48 @@ bool boundaryMark(int code) {
   return false;
 }
 
+// Stops the run on a cell that has an area, but so little for its size that its nodes lie
+// nearly on one line, naming the line through its two nodes farthest apart and the node farthest
+// off it.
+[[noreturn]] void stopNearlyOnOneLine(const ComputationalCell& cell, const MeshNode* nodes,
+                                      const std::string& fileName, int index) {
+  const int n = cell.nNodes;
+  int from = 0;
+  int to = 1;
+  double longest = -1.0;
+  for (int i = 0; i < n; ++i) {
+    for (int k = i + 1; k < n; ++k) {
+      const double dx = cell.nodes[k]->x - cell.nodes[i]->x;
+      const double dy = cell.nodes[k]->y - cell.nodes[i]->y;
+      const double length = std::sqrt(dx * dx + dy * dy);
+      if (length > longest) {
+        longest = length;
+        from = i;
+        to = k;
+      }
+    }
+  }
+  const MeshNode& I = *cell.nodes[from];
+  const MeshNode& J = *cell.nodes[to];
+  int off = from;
+  double distance = -1.0;
+  for (int k = 0; k < n; ++k) {
+    const MeshNode& K = *cell.nodes[k];
+    const double d = std::fabs((J.x - I.x) * (K.y - I.y) - (J.y - I.y) * (K.x - I.x)) / longest;
+    if (k != from && k != to && d > distance) {
+      distance = d;
+      off = k;
+    }
+  }
+  std::ostringstream text;
+  text << cellPrefix(fileName, index)
+       << "the cell has almost no area: its nodes lie nearly on one line: node "
+       << cell.nodes[off] - nodes << " is " << distance << " m off the line through nodes "
+       << cell.nodes[from] - nodes << " and " << cell.nodes[to] - nodes << ", which are " << longest
+       << " m apart; a cell needs an area" << kCellsCounted;
+  utils::stopRun(text.str());
+}
+
 } // namespace
 
 void checkDistinctNodes(const std::vector<MeshNode*>& list, const MeshNode* nodes,
@@ -159,7 +202,10 @@ void checkConvex(const ComputationalCell& cell, const MeshNode* nodes, const std
   // The way the cell goes round, against which each turn is judged.
   const double orientation = signedFanArea(cell) < 0.0 ? -1.0 : 1.0;
   int reflex = -1;
-  for (int i = 0; i < n && reflex < 0; ++i) {
+  // Whether no node turns by more than the rounding allowance: the boundary then runs along one
+  // line, out and back.
+  bool flat = true;
+  for (int i = 0; i < n; ++i) {
     const MeshNode& P = *cell.nodes[i == 0 ? n - 1 : i - 1];
     const MeshNode& A = *cell.nodes[i];
     const MeshNode& N = *cell.nodes[cell.NextNode(i)];
@@ -170,9 +216,18 @@ void checkConvex(const ComputationalCell& cell, const MeshNode* nodes, const std
     const double turn = orientation * (ax * by - ay * bx);
     const double rounding = 1e-10 * std::sqrt((ax * ax + ay * ay) * (bx * bx + by * by));
     // A turn the other way, or no turn at all but straight back along the side it came.
-    if (turn < -rounding || (turn <= rounding && ax * bx + ay * by < 0.0)) {
+    if (reflex < 0 && (turn < -rounding || (turn <= rounding && ax * bx + ay * by < 0.0))) {
       reflex = i;
     }
+    if (std::fabs(turn) > rounding) {
+      flat = false;
+    }
+  }
+  // A triangle turns the same way at its three nodes, each turn being twice its area: one found
+  // against it, or straight back, is lost in the rounding, so the triangle is a sliver whose
+  // nodes lie nearly on one line. So is any cell none of whose nodes turns clearly.
+  if (reflex >= 0 && (n == 3 || flat)) {
+    stopNearlyOnOneLine(cell, nodes, fileName, index);
   }
   // With every turn the same way, a cell of up to four nodes goes round once and is convex; one
   // of five or more may go round twice, as a star, and then two of its sides cross.

@@ -59,7 +59,13 @@ void checkCellArea(const ComputationalCell& cell, const std::string& fileName, i
 /// clockwise (that is checkCounterClockwise's to judge). A turn counts as against the cell when
 /// it is below -1e-10 times the product of the two sides' lengths: three nodes on one line, as
 /// a node in the middle of a side, stay valid. The message for a reflex corner suggests
-/// splitting the cell into triangles.
+/// splitting the cell into triangles. A triangle has no reflex corner: each of its turns is twice
+/// its area, so one judged against it, or straight back, means a sliver whose turns are lost in
+/// the rounding; such a triangle, and any cell none of whose nodes turns beyond the allowance,
+/// is reported as a cell whose nodes lie nearly on one line, naming the line through its two
+/// nodes farthest apart and the node farthest off it ("the cell has almost no area: its nodes
+/// lie nearly on one line: node <k> is <d> m off the line through nodes <i> and <j>, which are
+/// <l> m apart; a cell needs an area").
 /// `nodes` is the model's node array, for naming the node.
 void checkConvex(const ComputationalCell& cell, const MeshNode* nodes, const std::string& fileName,
                  int index);

@@ -979,7 +979,9 @@ TEST(BadInputs, InterfaceBuilder) {
       {"boundary edges left without a condition",
        builder({{"w2.txt", "0\n"}}),
        {},
-       "Error: edges.txt, record 0: an interior flux (code -1) needs a second cell (0..2), not -1",
+       "Error: w2.txt: the edge from node 0 to node 1 of cell 0 is on the boundary of the mesh but "
+       "has no record; each boundary edge needs a boundary condition (-2, -3, -4, -5, -33 or "
+       "-44), and 7 more have none (cells are counted from 0)",
        with("cells.txt", "nodes.txt", "w2.txt")},
       {"interfaces file cannot be written",
        {},
@@ -1047,7 +1049,8 @@ TEST(BadInputs, Gridwarden) {
       {"node count of a cell of two billion",
        {{"cells.txt", "1\n2000000000 0 1 5 4\n"}},
        answers,
-       "Error: cells.txt, cell 0: the file ends before the node index"},
+       "Error: cells.txt, cell 0: the node count 2000000000 is more than the file holds: it ends "
+       "after 4 node indices of the cell"},
       {"nodes truncated",
        {{"nodes.txt", "8\n0 0 0\n10 0"}},
        answers,

@@ -171,6 +171,18 @@ TEST(Builder, ABadBoundaryRecordStopsBeforeAnythingIsWritten) {
        "8\n0 1 -5\n1 2 -5\n2 3 -5\n3 6 -5\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n",
        "Error: bc.txt, record 3: nodes 3 and 6 are not the two ends of an edge of the mesh "
        "(records are counted from 0)\n"},
+      {"a wall left out", "7\n0 1 -5\n1 2 -5\n2 3 -5\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n",
+       "Error: bc.txt: the edge from node 3 to node 7 of cell 2 is on the boundary of the mesh but "
+       "has no record; each boundary edge needs a boundary condition (-2, -3, -4, -5, -33 or -44) "
+       "(cells are counted from 0)\n"},
+      {"a wall without condition",
+       "8\n0 1 -5\n1 2 -5\n2 3 -5\n3 7 -1\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n",
+       "Error: bc.txt, record 3: code -1 gives no condition to the edge from node 3 to node 7 of "
+       "cell 2, which is on the boundary of the mesh; each boundary edge needs a boundary "
+       "condition (-2, -3, -4, -5, -33 or -44) (records and cells are counted from 0)\n"},
+      {"a wall given twice", "8\n0 1 -5\n1 2 -5\n2 3 -5\n2 1 -2\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n",
+       "Error: bc.txt, record 3: nodes 2 and 1 name the same edge as record 1; an edge is given "
+       "once (records are counted from 0)\n"},
   };
   for (const char* exe : kPrograms) {
     for (const Case& c : cases) {
@@ -189,6 +201,26 @@ TEST(Builder, ABadBoundaryRecordStopsBeforeAnythingIsWritten) {
       EXPECT_EQ(filesUnder(dir), (std::vector<std::string>{"bc.txt", "cells.txt", "data.json",
                                                            "initial.txt", "log.txt", "nodes.txt"}));
     }
+  }
+}
+
+TEST(Builder, AConditionOnAnInteriorEdgeIsIgnoredWithAWarning) {
+  for (const char* exe : kPrograms) {
+    SCOPED_TRACE(exe);
+    ScratchDir dir;
+    writeChannel(dir, "nodes.txt", "cells.txt", "edges.txt");
+    dir.write("cells.txt", channelmesh::kCells);
+    dir.write("bc.txt", std::string("9\n5 1 -2\n") + (kWalls + 2));
+    const RunResult r = build(dir, exe, "nodes.txt", "cells.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Warning: bc.txt, record 0: nodes 5 and 1 are an interior edge, between cells "
+                     "0 and 1, which takes no boundary condition; code -2 is ignored (records are "
+                     "counted from 0)\n");
+    EXPECT_EQ(dir.read("edges.txt"), "10\n"
+                                     "0\t-5\t0\t1\t-5\n0\t1\t1\t5\t-1\n0\t-5\t5\t4\t-5\n"
+                                     "0\t-5\t4\t0\t-5\n1\t-5\t1\t2\t-5\n1\t2\t2\t6\t-1\n"
+                                     "1\t-5\t6\t5\t-5\n2\t-5\t2\t3\t-5\n2\t-5\t3\t7\t-5\n"
+                                     "2\t-5\t7\t6\t-5\n");
   }
 }
 

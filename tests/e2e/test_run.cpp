@@ -743,15 +743,16 @@ TEST(Run, TheBuilderNeverReplacesACellsFileItCannotRename) {
 }
 
 TEST(Run, ABoundaryEdgeWithoutConditionStopsTheRun) {
-  // The builder writes an edge that took no condition with -1 as its second cell.
+  // A boundary edge written as the interface builder would have written it without a condition:
+  // -1 as second cell and as code. The builder now stops on such an edge itself.
   ScratchDir dir;
   writeChannel(dir, shallowWaterData());
-  std::filesystem::remove(dir.path() / "edges.txt");
-  dir.write("bc.txt", "7\n0 1 -5\n1 2 -5\n2 3 -5\n3 7 -5\n7 6 -5\n6 5 -5\n5 4 -5\n");
-  const RunResult r =
-      run(dir, {"-f", "data.json", "-nodisplay"}, "y\ncells.txt\nnodes.txt\nbc.txt\n");
+  std::string edges = kEdges;
+  edges.replace(edges.find("0 -5 4 0 -5\n"), 12, "0 -1 4 0 -1\n");
+  dir.write("edges.txt", edges);
+  const RunResult r = run(dir, {"-f", "data.json", "-nodisplay"});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "Error: edges.txt, record 3: an interior flux (code -1) needs a second cell "
+  EXPECT_EQ(r.err, "Error: edges.txt, record 9: an interior flux (code -1) needs a second cell "
                    "(0..2), not -1: the edge from node 4 to node 0 is on the boundary of the mesh "
                    "and needs a boundary condition (records are counted from 0)\n");
 }

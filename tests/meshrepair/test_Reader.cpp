@@ -218,6 +218,12 @@ TEST(MeshRepairReaderDeathTest, MalformedFilesStopNamingTheFileAndTheRecord) {
        "bad\\.txt, cell 0: node index \"1\\.0\" does not read as an integer"},
       {"cells file shorter than its count", Cells, "2 3 0 1 2",
        "bad\\.txt, cell 1: the file ends before the node count"},
+      {"node count beyond every node index of the file", Cells, "3 3 0 1 2 2147483647 0 1 2",
+       "^Error: .*bad\\.txt, cell 1: the node count 2147483647 is more than the file holds: it "
+       "ends after 3 node indices of the cell\n$"},
+      {"node count one above the node indices of the file", Cells, "1 4 0 1 2\n\n",
+       "^Error: .*bad\\.txt, cell 0: the node count 4 is more than the file holds: it ends after "
+       "3 node indices of the cell\n$"},
       {"first cell past the end", Interfaces, "2 0 1 0 1 -1 5 -5 0 1 -5",
        "bad\\.txt, interface 1: first cell index 5 is out of range \\(0\\.\\.1\\)"},
       {"second cell past the end on an interior edge", Interfaces, "1 0 7 0 1 -1",

@@ -548,8 +548,8 @@ TEST(GridwardenRun, MalformedInputsStopNamingTheFileAndTheRecordBeforeAnyFileIsW
       {"node index out of range", "cells.txt", "4\n4 0 1 4 3\n4 1 2 5 4\n4 3 4 7 6\n4 4 5 8 57\n",
        "Error: mesh/cells.txt, cell 3: node index 57 is out of range (0..12)\n"},
       {"cells file shorter than its count", "cells.txt", "5\n4 0 1 4 3\n4 1 2 5 4\n4 3 4",
-       "Error: mesh/cells.txt, cell 2: the file ends before the node index; its count announces "
-       "5 records\n"},
+       "Error: mesh/cells.txt, cell 2: the node count 4 is more than the file holds: it ends "
+       "after 2 node indices of the cell\n"},
       {"first cell out of range", "edges.txt", "2\n0 1 1 4 -1\n4 -5 0 1 -5\n",
        "Error: mesh/edges.txt, interface 1: first cell index 4 is out of range (0..3)\n"},
       {"second cell out of range on an interior edge", "edges.txt", "1\n0 9 1 4 -1\n",

@@ -14,20 +14,27 @@ namespace {
 struct LattrixRun {
   int result = -1;
   std::string out;
+  std::string err;
 };
 
-// Runs the builder with `answers` typed at its prompts, collecting its console output.
-LattrixRun runLattrix(const std::string& answers, const std::string& path) {
+// Runs the builder with `answers` typed at its prompts, collecting its console output and, with
+// `collectErrors`, what it writes on the error stream (a death test reads that stream itself).
+LattrixRun runLattrix(const std::string& answers, const std::string& path,
+                      bool collectErrors = false) {
   std::istringstream in(answers);
   std::ostringstream out;
+  std::ostringstream err;
   auto* oldIn = std::cin.rdbuf(in.rdbuf());
   auto* oldOut = std::cout.rdbuf(out.rdbuf());
+  auto* oldErr = collectErrors ? std::cerr.rdbuf(err.rdbuf()) : std::cerr.rdbuf();
   LattrixRun run;
   run.result = lattrix(path);
   std::cin.rdbuf(oldIn);
   std::cout.rdbuf(oldOut);
+  std::cerr.rdbuf(oldErr);
   std::cin.clear();
   run.out = out.str();
+  run.err = err.str();
   return run;
 }
 
@@ -37,6 +44,8 @@ LattrixRun runLattrix(const std::string& answers, const std::string& path) {
 //   0---1---2
 const char* kNodes = "6\n0 0 0\n1 0 0\n2 0 0\n0 1 0\n1 1 0\n2 1 0\n";
 const char* kCells = "2\n4 0 1 4 3\n4 1 2 5 4\n";
+// Their six boundary edges as walls.
+const char* kWalls = "6\n0 1 -5\n1 2 -5\n2 5 -5\n5 4 -5\n4 3 -5\n3 0 -5\n";
 const std::string kBs = "\b\b\b\b\b\b\b\b";
 
 std::vector<Cell> makeCells(const std::vector<std::vector<int>>& lists) {
@@ -167,43 +176,63 @@ TEST(Lattrix, BuildsTheInterfacesFileWithItsBoundaryConditions) {
   testsupport::ScratchDir dir;
   dir.write("nodes.txt", kNodes);
   dir.write("cells.txt", kCells);
-  dir.write("bc.txt", "6\n"
+  dir.write("bc.txt", "7\n"
                       "0 3 -33 hydro.txt\n" // given as (b, a): attaches to the record (3, 0)
                       "2 5 -4 1.5\n"
-                      "5 2 -5\n"          // a second condition for the same edge: dropped
-                      "1 4 -2\n"          // an interior edge: dropped
-                      "0 1 -1\n"          // no condition
-                      "4.0 3 -3 0.25\n"); // 4.0 names node 4
+                      "1 4 -2\n" // an interior edge: ignored, with a warning
+                      "0 1 -5\n"
+                      "4.0 3 -3 0.25\n" // 4.0 names node 4
+                      "1 2 -2\n"
+                      "5 4 -5\n");
   const std::string edges = dir.file("edges.txt");
   const LattrixRun run = runLattrix(dir.file("cells.txt") + "\n" + dir.file("nodes.txt") + "\n" +
                                         dir.file("bc.txt") + "\n",
-                                    edges);
+                                    edges, true);
   EXPECT_EQ(run.result, 0);
   EXPECT_EQ(dir.read("edges.txt"), "7\n"
-                                   "0\t-1\t0\t1\t-1\n"
+                                   "0\t-5\t0\t1\t-5\n"
                                    "0\t1\t1\t4\t-1\n"
                                    "0\t-3\t4\t3\t-3\t0.25\n"
                                    "0\t-33\t3\t0\t-33\t" +
                                        dir.path().string() + "/hydro.txt\n" +
-                                       "1\t-1\t1\t2\t-1\n"
+                                       "1\t-2\t1\t2\t-2\n"
                                        "1\t-4\t2\t5\t-4\t1.5\n"
-                                       "1\t-1\t5\t4\t-1\n");
+                                       "1\t-5\t5\t4\t-5\n");
   EXPECT_EQ(run.out, "file with description of cells? cells read - OK\n"
                      "file with description of nodes? nodes read - OK\n"
                      "file describing boundary conditions? 0\t3\t-33\n"
                      "2\t5\t-4\n"
-                     "5\t2\t-5\n"
                      "1\t4\t-2\n"
-                     "0\t1\t-1\n"
+                     "0\t1\t-5\n"
                      "4\t3\t-3\n"
+                     "1\t2\t-2\n"
+                     "5\t4\t-5\n"
                      "boundary conditions read - OK\n"
                      "Cell orientation checked - OK\n" +
                          kBs + "\nTotal number of interfaces built: 7\n\n" +
-                         "... Treatment of 6 boundary conditions...\n" + kBs + "1" + kBs + "2" +
-                         kBs + "3" + kBs + "4" + kBs + "5" + kBs + "6" +
+                         "... Treatment of 7 boundary conditions...\n" + kBs + "1" + kBs + "2" +
+                         kBs + "3\n" + kBs + "4" + kBs + "5" + kBs + "6" + kBs + "7" +
                          "\nWrote interfaces description in file: " + edges + "\n");
+  EXPECT_EQ(run.err, "Warning: " + dir.file("bc.txt") +
+                         ", record 2: nodes 1 and 4 are an interior edge, between cells 0 and 1, "
+                         "which takes no boundary condition; code -2 is ignored (records are "
+                         "counted from 0)\n");
   EXPECT_EQ(dir.read("cells.txt"), kCells); // nothing reversed: left untouched
   EXPECT_FALSE(dir.exists("cells_old.txt"));
+}
+
+TEST(Lattrix, CodeMinusOneOnAnInteriorEdgeAsksForNothing) {
+  testsupport::ScratchDir dir;
+  dir.write("nodes.txt", kNodes);
+  dir.write("cells.txt", kCells);
+  dir.write("bc.txt", std::string("7\n1 4 -1\n") + (kWalls + 2));
+  const LattrixRun run =
+      runLattrix(dir.file("cells.txt") + " " + dir.file("nodes.txt") + " " + dir.file("bc.txt"),
+                 dir.file("edges.txt"), true);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(dir.read("edges.txt"), "7\n0\t-5\t0\t1\t-5\n0\t1\t1\t4\t-1\n0\t-5\t4\t3\t-5\n"
+                                   "0\t-5\t3\t0\t-5\n1\t-5\t1\t2\t-5\n1\t-5\t2\t5\t-5\n"
+                                   "1\t-5\t5\t4\t-5\n");
 }
 
 TEST(Lattrix, ReversesClockwiseCellsAndKeepsTheFormerCellsFile) {
@@ -211,24 +240,24 @@ TEST(Lattrix, ReversesClockwiseCellsAndKeepsTheFormerCellsFile) {
     const char* what;
     const char* nodes;
     const char* cells;
+    const char* walls;
     const char* newCells;
-    int firstRecordRight;
   };
   const Case cases[] = {
       {"a clockwise triangle (0, 1, 2) becomes (2, 1, 0)", "3\n0 0 0\n0 1 0\n1 0 0\n",
-       "1\n3 0 1 2\n", "1\n3\t2\t1\t0\t\n", -1},
+       "1\n3 0 1 2\n", "3\n0 1 -5\n1 2 -5\n2 0 -5\n", "1\n3\t2\t1\t0\t\n"},
       {"an L-shaped cell, counter-clockwise as a polygon, has a clockwise fan triangle",
        "6\n0 0 0\n4 0 0\n4 1 0\n1 1 0\n1 4 0\n0 4 0\n", "1\n6 0 1 2 3 4 5\n",
-       "1\n6\t5\t4\t3\t2\t1\t0\t\n", -1},
+       "6\n0 1 -5\n1 2 -5\n2 3 -5\n3 4 -5\n4 5 -5\n5 0 -5\n", "1\n6\t5\t4\t3\t2\t1\t0\t\n"},
       {"one clockwise square beside a counter-clockwise one", kNodes, "2\n4 0 1 4 3\n4 1 4 5 2\n",
-       "2\n4\t0\t1\t4\t3\t\n4\t2\t5\t4\t1\t\n", -1},
+       kWalls, "2\n4\t0\t1\t4\t3\t\n4\t2\t5\t4\t1\t\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::ScratchDir dir;
     dir.write("nodes.txt", c.nodes);
     dir.write("cells.txt", c.cells);
-    dir.write("bc.txt", "0\n");
+    dir.write("bc.txt", c.walls);
     const LattrixRun run =
         runLattrix(dir.file("cells.txt") + " " + dir.file("nodes.txt") + " " + dir.file("bc.txt"),
                    dir.file("edges.txt"));
@@ -246,12 +275,12 @@ TEST(Lattrix, ReversesClockwiseCellsAndKeepsTheFormerCellsFile) {
   testsupport::ScratchDir dir;
   dir.write("nodes.txt", kNodes);
   dir.write("cells.txt", "2\n4 0 1 4 3\n4 1 4 5 2\n");
-  dir.write("bc.txt", "0\n");
+  dir.write("bc.txt", kWalls);
   runLattrix(dir.file("cells.txt") + " " + dir.file("nodes.txt") + " " + dir.file("bc.txt"),
              dir.file("edges.txt"));
-  EXPECT_EQ(dir.read("edges.txt"), "7\n0\t-1\t0\t1\t-1\n0\t1\t1\t4\t-1\n0\t-1\t4\t3\t-1\n"
-                                   "0\t-1\t3\t0\t-1\n1\t-1\t2\t5\t-1\n1\t-1\t5\t4\t-1\n"
-                                   "1\t-1\t1\t2\t-1\n");
+  EXPECT_EQ(dir.read("edges.txt"), "7\n0\t-5\t0\t1\t-5\n0\t1\t1\t4\t-1\n0\t-5\t4\t3\t-5\n"
+                                   "0\t-5\t3\t0\t-5\n1\t-5\t2\t5\t-5\n1\t-5\t5\t4\t-5\n"
+                                   "1\t-5\t1\t2\t-5\n");
 }
 
 TEST(Lattrix, ProgressCountEveryThousandCells) {
@@ -266,21 +295,24 @@ TEST(Lattrix, ProgressCountEveryThousandCells) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cells);
-    // A strip of unit squares.
+    // A strip of unit squares, walled all round.
     std::ostringstream nodes;
     std::ostringstream cells;
+    std::ostringstream walls;
     nodes << 2 * (c.cells + 1) << "\n";
     for (int i = 0; i <= c.cells; ++i) {
       nodes << i << " 0 0\n" << i << " 1 0\n";
     }
     cells << c.cells << "\n";
+    walls << 2 * c.cells + 2 << "\n0 1 -5\n" << 2 * c.cells << " " << 2 * c.cells + 1 << " -5\n";
     for (int i = 0; i < c.cells; ++i) {
       cells << "4 " << 2 * i << " " << 2 * i + 2 << " " << 2 * i + 3 << " " << 2 * i + 1 << "\n";
+      walls << 2 * i << " " << 2 * i + 2 << " -5\n" << 2 * i + 1 << " " << 2 * i + 3 << " -5\n";
     }
     testsupport::ScratchDir dir;
     dir.write("nodes.txt", nodes.str());
     dir.write("cells.txt", cells.str());
-    dir.write("bc.txt", "0\n");
+    dir.write("bc.txt", walls.str());
     const LattrixRun run =
         runLattrix(dir.file("cells.txt") + " " + dir.file("nodes.txt") + " " + dir.file("bc.txt"),
                    dir.file("edges.txt"));
@@ -300,7 +332,7 @@ TEST(Lattrix, TimeSeriesNamesTakeTheDirectoryOfTheConditionsFile) {
   dir.write("mesh/nodes.txt", "3\n0 0 0\n1 0 0\n0 1 0\n");
   dir.write("mesh/cells.txt", "1\n3 0 1 2\n");
   const std::string longName(80, 'h'); // a long word is read whole
-  dir.write("mesh/bc.txt", "2\n0 1 -44 " + longName + "\n1 2 -33 q.txt\n");
+  dir.write("mesh/bc.txt", "3\n0 1 -44 " + longName + "\n1 2 -33 q.txt\n2 0 -5\n");
   const auto oldCwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   struct Case {
@@ -325,7 +357,7 @@ TEST(Lattrix, TimeSeriesNamesTakeTheDirectoryOfTheConditionsFile) {
     runLattrix("mesh/cells.txt mesh/nodes.txt " + c.bcPath, "edges.txt");
     EXPECT_EQ(dir.read("edges.txt"), "3\n0\t-44\t0\t1\t-44\t" + c.prefix + longName +
                                          "\n0\t-33\t1\t2\t-33\t" + c.prefix + "q.txt\n" +
-                                         "0\t-1\t2\t0\t-1\n");
+                                         "0\t-5\t2\t0\t-5\n");
   }
   std::filesystem::current_path(oldCwd);
 }
@@ -396,6 +428,33 @@ TEST(LattrixDeathTest, MalformedInputStopsNamingFileAndRecord) {
        "Error: .*bc\\.txt, record 0: nodes 0 and 5 are not the two ends of an edge"},
       {"a record without condition on no edge", kCells, kNodes, "1\n3 5 -1\n",
        "Error: .*bc\\.txt, record 0: nodes 3 and 5 are not the two ends of an edge"},
+      // The walls of the two squares (records 0..5: 0-1, 1-2, 2-5, 5-4, 4-3, 3-0) changed.
+      {"a wall left out", kCells, kNodes, "5\n0 1 -5\n1 2 -5\n2 5 -5\n5 4 -5\n3 0 -5\n",
+       "^Error: .*bc\\.txt: the edge from node 4 to node 3 of cell 0 is on the boundary of the "
+       "mesh but has no record; each boundary edge needs a boundary condition \\(-2, -3, -4, -5, "
+       "-33 or -44\\) \\(cells are counted from 0\\)\n$"},
+      {"no conditions at all", kCells, kNodes, "0\n",
+       "^Error: .*bc\\.txt: the edge from node 0 to node 1 of cell 0 is on the boundary of the "
+       "mesh but has no record; each boundary edge needs a boundary condition \\(-2, -3, -4, -5, "
+       "-33 or -44\\), and 5 more have none \\(cells are counted from 0\\)\n$"},
+      {"code -1 on a boundary edge", kCells, kNodes,
+       "6\n0 1 -5\n1 2 -5\n2 5 -5\n5 4 -1\n4 3 -5\n3 0 -5\n",
+       "^Error: .*bc\\.txt, record 3: code -1 gives no condition to the edge from node 5 to node 4 "
+       "of cell 1, which is on the boundary of the mesh; each boundary edge needs a boundary "
+       "condition \\(-2, -3, -4, -5, -33 or -44\\) \\(records and cells are counted from 0\\)\n$"},
+      {"a wall given twice", kCells, kNodes,
+       "7\n0 1 -5\n1 2 -5\n2 5 -5\n5 4 -5\n4 3 -5\n3 0 -5\n5 2 -2\n",
+       "^Error: .*bc\\.txt, record 6: nodes 5 and 2 name the same edge as record 2; an edge is "
+       "given once \\(records are counted from 0\\)\n$"},
+      {"an interior edge given twice", kCells, kNodes, "2\n1 4 -1\n4 1 -5\n",
+       "^Error: .*bc\\.txt, record 1: nodes 4 and 1 name the same edge as record 0; an edge is "
+       "given once"},
+      // Cell 1 lies on cell 0, both along 0 -> 1: that edge has two boundary records.
+      {"two cells on the same side of a boundary edge", "2\n3 0 1 3\n3 0 1 4\n", kNodes,
+       "5\n0 1 -5\n1 3 -5\n3 0 -5\n1 4 -5\n4 0 -5\n",
+       "^Error: .*cells\\.txt: cells 0 and 1 both run from node 0 to node 1, so they overlap; an "
+       "edge has one cell on each side, and the boundary condition of record 0 of .*bc\\.txt "
+       "cannot serve both \\(cells and records are counted from 0\\)\n$"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -444,7 +503,7 @@ TEST(LattrixDeathTest, ACellsFileThatCannotBeRenamedIsNeverReplaced) {
   testsupport::ScratchDir dir;
   dir.write("cells.txt", "1\n3 0 1 2\n");
   dir.write("nodes.txt", "3\n0 0 0\n0 1 0\n1 0 0\n"); // clockwise
-  dir.write("bc.txt", "0\n");
+  dir.write("bc.txt", "3\n0 1 -5\n1 2 -5\n2 0 -5\n");
   dir.write("cells_old.txt/keep", "a folder stands in the way of the rename\n");
   const std::string answers =
       dir.file("cells.txt") + " " + dir.file("nodes.txt") + " " + dir.file("bc.txt");

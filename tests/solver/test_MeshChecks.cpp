@@ -110,6 +110,13 @@ TEST(MeshChecks, ConvexCells) {
            " its boundary turns the other way than the cell goes round; the method needs convex "
            "cells .*, so split this cell into triangles \\(cells are counted from 0\\)";
   };
+  const auto flat = [](int node, const char* distance, int from, int to, const char* length) {
+    return "^Error: cells.txt, cell 7: the cell has almost no area: its nodes lie nearly on one "
+           "line: node " +
+           std::to_string(node) + " is " + distance + " m off the line through nodes " +
+           std::to_string(from) + " and " + std::to_string(to) + ", which are " + length +
+           " m apart; a cell needs an area \\(cells are counted from 0\\)\n$";
+  };
   const double r = 1e-12; // far below the rounding allowance of a turn between sides of 1 m
   struct Case {
     const char* what;
@@ -143,6 +150,19 @@ TEST(MeshChecks, ConvexCells) {
       {"dart clockwise", {{17, 5}, {20, 10}, {20, 0}, {10, 0}}, reflex(0)},
       {"L-shaped cell", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, reflex(3)},
       {"turn straight back along a side", {{0, 0}, {4, 0}, {2, 0}, {2, 2}}, reflex(1)},
+      // Slivers: a triangle turns the same way at every node, so a turn judged otherwise is
+      // rounding. Node 1 lies 1e-10 * 1 / 2 off the line from node 0 to node 2.
+      {"sliver triangle, its third node 1e-10 m off the line through the others",
+       {{0, 0}, {1, 0}, {2, 1e-10}},
+       flat(1, "5e-11", 0, 2, "2")},
+      {"sliver triangle clockwise", {{0, 0}, {2, 1e-10}, {1, 0}}, flat(2, "5e-11", 0, 1, "2")},
+      {"sliver triangle, its third node 1e-10 m above the middle of a side",
+       {{0, 0}, {2, 0}, {1, 1e-10}},
+       flat(2, "1e-10", 0, 1, "2")},
+      {"thin triangle, far above the rounding", {{0, 0}, {2, 0}, {1, 1e-6}}, ""},
+      {"four nodes nearly on one line",
+       {{0, 0}, {1, 0}, {2, 0}, {1, r}},
+       flat(3, "1e-12", 0, 2, "2")},
       {"bow-tie", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}, cross},
       // Every turn the same way, but the boundary goes round twice.
       {"five-pointed star",
