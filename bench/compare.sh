@@ -121,7 +121,7 @@ if [[ "$INSTRUCTIONS" == 1 ]]; then
     COUNT[$build]=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$WORK/cg.err")
   done
   awk -v a="${COUNT[$A]}" -v b="${COUNT[$B]}" 'BEGIN {
-    printf "instructions of the flow step (1 s, tarnwick_serial): A %d, B %d, B / A %.4f\n",
+    printf "instructions of the flow step (1 s, tarnwick_serial): A %.0f, B %.0f, B / A %.4f\n",
            a, b, b / a
   }'
 fi
