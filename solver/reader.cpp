@@ -10,6 +10,7 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -106,21 +107,24 @@ std::size_t editDistance(const std::string& a, const std::string& b) {
   return d[a.size()][b.size()];
 }
 
-std::vector<std::string> words(const std::string& text) {
-  std::vector<std::string> list;
-  std::istringstream in(text);
-  std::string word;
-  while (in >> word) {
-    list.push_back(word);
+// The words of `text`, separated by blanks as a stream reads them, each passed to `visit` in turn
+// until it returns false. The words are views into `text`: a text of many words costs no copies.
+template <class Visit> void forEachWord(std::string_view text, Visit visit) {
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    while (begin < text.size() && blank(text[begin])) {
+      ++begin;
+    }
+    std::size_t end = begin;
+    while (end < text.size() && !blank(text[end])) {
+      ++end;
+    }
+    if (end > begin && !visit(text.substr(begin, end - begin))) {
+      return;
+    }
+    begin = end;
   }
-  return list;
-}
-
-// Whether every word of `part` is a word of `whole`.
-bool wordsWithin(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
-  return std::all_of(part.begin(), part.end(), [&](const std::string& w) {
-    return std::find(whole.begin(), whole.end(), w) != whole.end();
-  });
 }
 
 // The keys that each object of the data file knows. "extensions" holds anything.
@@ -162,6 +166,13 @@ std::string Reader::closeKey(const std::string& key, const std::vector<std::stri
   std::size_t bestDistance = 3;
   for (const std::string& k : known) {
     const std::string lowK = lowerCase(k);
+    // The distance is at least the difference of the lengths: a key that cannot come closer than
+    // the best so far is not measured, so a key of megabytes never builds a table of its length.
+    const std::size_t gap =
+        lowKey.size() > lowK.size() ? lowKey.size() - lowK.size() : lowK.size() - lowKey.size();
+    if (gap >= bestDistance) {
+      continue;
+    }
     const std::size_t d = editDistance(lowKey, lowK);
     if (d < bestDistance && d < std::min(lowKey.size(), lowK.size())) {
       best = k;
@@ -171,17 +182,55 @@ std::string Reader::closeKey(const std::string& key, const std::vector<std::stri
   if (!best.empty()) {
     return best;
   }
-  const std::vector<std::string> keyWords = words(lowKey);
-  for (const std::string& k : known) {
-    const std::vector<std::string> kWords = words(lowerCase(k));
-    const auto shortWord = [](const std::string& w) { return w.size() < 3; };
-    if (keyWords.empty() || kWords.empty() ||
-        std::any_of(keyWords.begin(), keyWords.end(), shortWord) ||
-        std::any_of(kWords.begin(), kWords.end(), shortWord)) {
+
+  // The words of the known keys, and as the key's words go by (in one pass, however many there
+  // are): whether each known key holds every word of the key so far, and which of its own words
+  // the key holds.
+  const auto shortWord = [](std::string_view w) { return w.size() < 3; };
+  struct Candidate {
+    std::vector<std::string> words;
+    std::vector<bool> inKey;
+    bool holdsKey = true;
+  };
+  std::vector<Candidate> candidates(known.size());
+  for (std::size_t i = 0; i < known.size(); ++i) {
+    const std::string lowK = lowerCase(known[i]);
+    forEachWord(lowK, [&](std::string_view w) {
+      candidates[i].words.emplace_back(w);
+      return true;
+    });
+    candidates[i].inKey.assign(candidates[i].words.size(), false);
+  }
+  bool keyHasWords = false;
+  bool keyHasShortWord = false;
+  forEachWord(lowKey, [&](std::string_view w) {
+    if (shortWord(w)) {
+      keyHasShortWord = true;
+      return false;
+    }
+    keyHasWords = true;
+    for (Candidate& c : candidates) {
+      bool found = false;
+      for (std::size_t j = 0; j < c.words.size(); ++j) {
+        if (c.words[j] == w) {
+          c.inKey[j] = true;
+          found = true;
+        }
+      }
+      c.holdsKey = c.holdsKey && found;
+    }
+    return true;
+  });
+  if (!keyHasWords || keyHasShortWord) {
+    return "";
+  }
+  for (std::size_t i = 0; i < known.size(); ++i) {
+    const Candidate& c = candidates[i];
+    if (c.words.empty() || std::any_of(c.words.begin(), c.words.end(), shortWord)) {
       continue;
     }
-    if (wordsWithin(keyWords, kWords) || wordsWithin(kWords, keyWords)) {
-      return k;
+    if (c.holdsKey || std::all_of(c.inKey.begin(), c.inKey.end(), [](bool b) { return b; })) {
+      return known[i];
     }
   }
   return "";

@@ -64,6 +64,7 @@ public:
   /// inserted, deleted, replaced or two neighbours swapped, letter case aside) of at most 2 and
   /// below the length of the shorter key, else the first one whose words hold all the words of
   /// the other (at least three letters each), such as "fixed bed level" and "fixed bed level file".
+  /// However long `key` is, it costs one pass over it and memory of the size of `known`.
   static std::string closeKey(const std::string& key, const std::vector<std::string>& known);
 
   /// Returns when `parent` holds `key` with a value of kind T (std::string: a JSON string;

@@ -501,8 +501,16 @@ TEST(Reader, UnknownKeysAreWarnedWithTheKnownKeyTheyAreCloseTo) {
 
 TEST(Reader, CloseKeyFollowsItsRules) {
   const std::vector<std::string> known = {"friction", "fixed bed level file", "CFL", "t0", "tend"};
+  // Words repeated a hundred thousand times: a key of megabytes, read in one pass.
+  const auto repeated = [](const std::string& words) {
+    std::string key;
+    for (int i = 0; i < 100000; ++i) {
+      key += words;
+    }
+    return key;
+  };
   struct Case {
-    const char* key;
+    std::string key;
     const char* close;
   };
   const Case cases[] = {
@@ -519,10 +527,17 @@ TEST(Reader, CloseKeyFollowsItsRules) {
       {"bed level file", "fixed bed level file"},
       {"fixed bed level file name", "fixed bed level file"},
       {"level", "fixed bed level file"},
+      {"level level level", "fixed bed level file"},
+      {"tendxx", "tend"},
+      {"tendxxx", ""},
       {"", ""},
+      {std::string(5 << 20, 'x'), ""},
+      {repeated("friction "), "friction"},
+      {repeated("bed level ") + "file", "fixed bed level file"},
+      {repeated("bed level ") + "file x", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.key);
+    SCOPED_TRACE(c.key.substr(0, 40) + " (" + std::to_string(c.key.size()) + " bytes)");
     EXPECT_EQ(utils::Reader::closeKey(c.key, known), c.close);
   }
 }
