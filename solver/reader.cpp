@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -139,6 +140,33 @@ const std::vector<std::string> kParametersKeys = {
     "sediments porosity"};
 const std::vector<std::string> kOutputKeys = {"folder", "time step enveloppe of results",
                                               "snapshots of flow", "gauges", "discharges"};
+
+// The objects of the data file whose keys the run reads, each after the object that holds it.
+struct KnownObject {
+  int parent;                           ///< index of the object that holds it; -1 for the root
+  const char* key;                      ///< its key in that object
+  const char* where;                    ///< where messages place a key of it
+  const std::vector<std::string>* keys; ///< the keys it knows
+};
+const KnownObject kKnownObjects[] = {
+    {-1, "", "at the top level", &kRootKeys},
+    {0, "mesh", "in 'mesh'", &kMeshKeys},
+    {0, "model", "in 'model'", &kModelKeys},
+    {2, "conditions", "in 'conditions'", &kConditionsKeys},
+    {2, "parameters", "in 'parameters'", &kParametersKeys},
+    {0, "output", "in 'output'", &kOutputKeys},
+};
+constexpr int kKnownObjectCount = static_cast<int>(std::size(kKnownObjects));
+
+// The known object held under `key` by the known object `parent`, or -1.
+int knownChild(int parent, const std::string& key) {
+  for (int i = 0; i < kKnownObjectCount; ++i) {
+    if (kKnownObjects[i].parent == parent && key == kKnownObjects[i].key) {
+      return i;
+    }
+  }
+  return -1;
+}
 
 } // namespace
 
@@ -279,20 +307,40 @@ void Reader::parse() {
   }
 
   // The open arrays and objects while parsing, each object with its last key, so that a value
-  // the library refuses can be named by its key.
-  std::vector<std::pair<bool, std::string>> open;
-  const json::parser_callback_t track = [&open](int /*depth*/, json::parse_event_t event,
-                                                json& parsed) {
+  // the library refuses can be named by its key. An object whose keys the run reads also keeps
+  // every key it has met: the first key met twice in one of them is kept for the check (the
+  // library would let the later value count without a word). Objects elsewhere, such as under
+  // "extensions", may hold what they like.
+  struct Open {
+    bool object = false;
+    std::string lastKey;
+    int known = -1; ///< index in kKnownObjects, or -1
+    std::unordered_set<std::string> keys;
+  };
+  std::vector<Open> open;
+  const json::parser_callback_t track = [this, &open](int /*depth*/, json::parse_event_t event,
+                                                      json& parsed) {
     switch (event) {
-    case json::parse_event_t::object_start:
-      open.emplace_back(true, "");
+    case json::parse_event_t::object_start: {
+      int known = -1;
+      if (open.empty()) {
+        known = 0;
+      } else if (open.back().object && open.back().known >= 0) {
+        known = knownChild(open.back().known, open.back().lastKey);
+      }
+      open.push_back({true, "", known, {}});
       break;
+    }
     case json::parse_event_t::array_start:
-      open.emplace_back(false, "");
+      open.push_back({false, "", -1, {}});
       break;
     case json::parse_event_t::key:
       if (!open.empty()) {
-        open.back().second = parsed.get<std::string>();
+        Open& object = open.back();
+        object.lastKey = parsed.get_ref<const std::string&>();
+        if (object.known >= 0 && !object.keys.insert(object.lastKey).second && !repeatedKey) {
+          repeatedKey = {object.lastKey, kKnownObjects[object.known].where};
+        }
       }
       break;
     case json::parse_event_t::object_end:
@@ -308,8 +356,8 @@ void Reader::parse() {
   };
   const auto valueKey = [&open]() -> std::string {
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
-      if (it->first) {
-        return it->second;
+      if (it->object) {
+        return it->lastKey;
       }
     }
     return "";
@@ -357,29 +405,22 @@ void Reader::warnUnknownKeys() const {
       Globals::spyFile << message;
     }
   };
-  const auto member = [](const json& object, const char* key) -> const json* {
-    if (!object.is_object()) {
+  const auto member = [](const json* object, const char* key) -> const json* {
+    if (object == nullptr || !object->is_object()) {
       return nullptr;
     }
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
+    const auto it = object->find(key);
+    return it == object->end() ? nullptr : &*it;
   };
 
-  warn(root, kRootKeys, "at the top level");
-  if (const json* mesh = member(root, "mesh")) {
-    warn(*mesh, kMeshKeys, "in 'mesh'");
-  }
-  if (const json* model = member(root, "model")) {
-    warn(*model, kModelKeys, "in 'model'");
-    if (const json* conditions = member(*model, "conditions")) {
-      warn(*conditions, kConditionsKeys, "in 'conditions'");
+  // Each object after the one that holds it, so that the holder is found first.
+  const json* found[kKnownObjectCount] = {};
+  for (int i = 0; i < kKnownObjectCount; ++i) {
+    const KnownObject& known = kKnownObjects[i];
+    found[i] = known.parent < 0 ? &root : member(found[known.parent], known.key);
+    if (found[i] != nullptr) {
+      warn(*found[i], *known.keys, known.where);
     }
-    if (const json* parameters = member(*model, "parameters")) {
-      warn(*parameters, kParametersKeys, "in 'parameters'");
-    }
-  }
-  if (const json* output = member(root, "output")) {
-    warn(*output, kOutputKeys, "in 'output'");
   }
 }
 
@@ -388,6 +429,12 @@ bool Reader::CheckDataFileValidity() {
   warnUnknownKeys();
 
   try {
+    if (repeatedKey) {
+      throw ReaderException("Error: The key " + utils::quoted(repeatedKey->first, '\'') +
+                                " in data file " + fileName + " is given twice " +
+                                repeatedKey->second + "; give each key once.\n",
+                            4, repeatedKey->first);
+    }
     validateKey<std::string>(root, "name");
     validateKey<double>(root, "t0");
     validateKey<double>(root, "tend");

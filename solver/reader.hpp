@@ -5,8 +5,10 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace utils {
@@ -30,6 +32,11 @@ namespace utils {
 /// A key that no object of the file knows at its place (anything under `extensions` aside) is
 /// ignored with a warning on the error stream and in the run log, which names a known key of the
 /// same object that is close to it (a likely misspelling).
+///
+/// A key given twice in one of the objects whose keys are read (the root, `mesh`, `model`,
+/// `conditions`, `parameters`, `output`) fails the check before any key is checked, naming the key
+/// and the object: the file cannot say which of the two values it means. Other objects, such as
+/// those under `extensions`, may repeat a key.
 ///
 /// A file that is not valid JSON stops the run: "Error: the data file <name> is not valid JSON:
 /// <detail>" on the error stream and in the run log, exit status -1. Text after the root value
@@ -103,8 +110,12 @@ private:
   std::string fileName; ///< the data file path, for messages
   std::string text;     ///< the whole data file, as read by the constructor
   nlohmann::json root;  ///< the data file's value, once parsed
+  /// The first key given twice in one object whose keys the run reads, and where that object is
+  /// ("at the top level", "in 'model'", ...); found by parse().
+  std::optional<std::pair<std::string, std::string>> repeatedKey;
 
-  /// Parses `text` into `root`; stops the run when it is not valid JSON.
+  /// Parses `text` into `root`; stops the run when it is not valid JSON. Notes the first key given
+  /// twice in an object whose keys are read in repeatedKey.
   void parse();
   /// Warns of every key that the objects of the file do not know.
   void warnUnknownKeys() const;

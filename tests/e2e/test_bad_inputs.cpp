@@ -163,6 +163,17 @@ TEST(BadInputs, DataFileAndCommandLine) {
        {},
        [](json& j) { j["CFL"] = "0.9"; },
        "Error: The key 'CFL' in data file doesn't have the right type."},
+      {"a key given twice at the top level",
+       rawCFL("0.9, \"CFL\": 90"),
+       {},
+       "Error: The key 'CFL' in data file data.json is given twice at the top level; give each "
+       "key once.\n"},
+      {"a key given twice in 'model'",
+       {{"data.json", replaced(channelData().dump(2), "\"flux scheme\": \"LHLLC\"",
+                               "\"flux scheme\": \"LHLLC\", \"flux scheme\": \"Roe\"")}},
+       {},
+       "Error: The key 'flux scheme' in data file data.json is given twice in 'model'; give each "
+       "key once.\n"},
       {"sediment density of water",
        {},
        [](json& j) {

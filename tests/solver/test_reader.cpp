@@ -499,6 +499,67 @@ TEST(Reader, UnknownKeysAreWarnedWithTheKnownKeyTheyAreCloseTo) {
   }
 }
 
+TEST(Reader, AKeyGivenTwiceInAnObjectThatIsReadFailsTheCheck) {
+  const auto twice = [](const std::string& key, const std::string& where) {
+    return "Error: The key '" + key + "' in data file data.json is given twice " + where +
+           "; give each key once.\n\n";
+  };
+  const auto unknown = [](const std::string& key, const std::string& close) {
+    return "Warning: the data file data.json: the key '" + key +
+           "' at the top level is not known and is ignored" +
+           (close.empty() ? "" : "; did you mean '" + close + "'?") + "\n";
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> edits; // text of the base file replaced
+    std::string err;                                        // empty: the file passes
+  };
+  const Case cases[] = {
+      {"tend twice at the top level",
+       {{"\"tend\":10.5", "\"tend\":10,\"tend\":1e300"}},
+       twice("tend", "at the top level")},
+      {"the model name twice in 'model'",
+       {{"\"name\":\"Tarnwick\"", "\"name\":\"Tarnwick\",\"name\":\"Brennock\""}},
+       twice("name", "in 'model'")},
+      {"an object twice at the top level",
+       {{"\"model\":{", "\"mesh\":{\"nodes\":\"n.txt\"},\"model\":{"}},
+       twice("mesh", "at the top level")},
+      {"a key of 'parameters', also for Tarnwick",
+       {{"\"flux scheme\"",
+         "\"parameters\":{\"sediments density\":2,\"sediments density\":3},\"flux scheme\""}},
+       twice("sediments density", "in 'parameters'")},
+      {"the first in the file counts, before a missing key",
+       {{"\"CFL\":0.9,", ""},
+        {"\"cells\":\"cells.txt\"", "\"cells\":\"a.txt\",\"cells\":\"b.txt\""},
+        {"\"folder\":\"out/\"", "\"folder\":\"a/\",\"folder\":\"b/\""}},
+       twice("cells", "in 'mesh'")},
+      {"an unknown key twice at the top level",
+       {{"\"t0\":0", "\"t0\":0,\"comment\":1,\"comment\":2"}},
+       unknown("comment", "") + twice("comment", "at the top level")},
+      {"keys differing in letter case are two keys",
+       {{"\"t0\":0", "\"t0\":0,\"Tend\":3"}},
+       unknown("Tend", "tend")},
+      {"anything under extensions",
+       {{"\"t0\":0", "\"t0\":0,\"extensions\":{\"a\":1,\"a\":{\"b\":[{\"c\":1,\"c\":2}]}}"}},
+       ""},
+      {"an object under an unknown key",
+       {{"\"t0\":0", "\"t0\":0,\"notes\":{\"a\":1,\"a\":2}"}},
+       unknown("notes", "")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = baseFile().dump();
+    for (const auto& [from, to] : c.edits) {
+      ASSERT_NE(text.find(from), std::string::npos) << from;
+      text.replace(text.find(from), from.size(), to);
+    }
+    const CheckRun run = check(text, false);
+    EXPECT_EQ(run.valid, c.err.find("Error") == std::string::npos);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.log, c.err);
+  }
+}
+
 TEST(Reader, CloseKeyFollowsItsRules) {
   const std::vector<std::string> known = {"friction", "fixed bed level file", "CFL", "t0", "tend"};
   // Words repeated a hundred thousand times: a key of megabytes, read in one pass.
