@@ -80,6 +80,28 @@ std::size_t tooDeep(const std::string& text, int limit) {
   return std::string::npos;
 }
 
+// A value read where another kind was expected, as a message shows it.
+std::string described(const json& value) {
+  switch (value.type()) {
+  case json::value_t::string:
+    return "the string " + utils::quoted(value.get_ref<const std::string&>());
+  case json::value_t::number_integer:
+  case json::value_t::number_unsigned:
+  case json::value_t::number_float:
+    return "the number " + value.dump();
+  case json::value_t::boolean:
+    return value.get<bool>() ? "true" : "false";
+  case json::value_t::null:
+    return "null";
+  case json::value_t::array:
+    return "an array";
+  case json::value_t::object:
+    return "an object";
+  default:
+    return "a value of another kind";
+  }
+}
+
 std::string lowerCase(std::string text) {
   for (char& c : text) {
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -262,6 +284,13 @@ std::string Reader::closeKey(const std::string& key, const std::vector<std::stri
     }
   }
   return "";
+}
+
+ReaderException Reader::wrongKind(const std::string& key, const std::string& expected,
+                                  const json& value) const {
+  return ReaderException("Error: The key '" + key + "' in data file " + fileName + " must be " +
+                             expected + ", not " + described(value) + ".\n",
+                         2, key);
 }
 
 ReaderException Reader::outOfRange(const std::string& key, double value,
@@ -449,17 +478,17 @@ bool Reader::CheckDataFileValidity() {
       throw outOfRange("CFL", cfl, "greater than 0");
     }
 
-    validateKey<json>(root, "mesh");
+    validateKey<json::object_t>(root, "mesh");
     const json& mesh = root.at("mesh");
     validateKey<std::string>(mesh, "nodes");
     validateKey<std::string>(mesh, "cells");
     validateKey<std::string>(mesh, "edges");
 
-    validateKey<json>(root, "model");
+    validateKey<json::object_t>(root, "model");
     const json& model = root.at("model");
     validateKey<std::string>(model, "name");
     validateKey<std::string>(model, "flux scheme");
-    validateKey<json>(model, "conditions");
+    validateKey<json::object_t>(model, "conditions");
     const json& conditions = model.at("conditions");
     validateKey<std::string>(conditions, "initial conditions");
     for (const char* optional : {"fixed bed level file", "friction", "initial sediments level"}) {
@@ -469,7 +498,7 @@ bool Reader::CheckDataFileValidity() {
     }
 
     if (model.at("name").get<std::string>() == "Brennock") {
-      validateKey<json>(model, "parameters");
+      validateKey<json::object_t>(model, "parameters");
       const json& parameters = model.at("parameters");
       const std::string d50Key = "sediments mean grain diameter";
       validateKey<double>(parameters, d50Key);
@@ -499,7 +528,7 @@ bool Reader::CheckDataFileValidity() {
       validateKey<json>(root, "extensions");
     }
 
-    validateKey<json>(root, "output");
+    validateKey<json::object_t>(root, "output");
     const json& output = root.at("output");
     validateKey<std::string>(output, "folder");
     const std::string envelopeKey = "time step enveloppe of results";

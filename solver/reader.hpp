@@ -75,31 +75,34 @@ public:
   static std::string closeKey(const std::string& key, const std::vector<std::string>& known);
 
   /// Returns when `parent` holds `key` with a value of kind T (std::string: a JSON string;
-  /// double: a JSON number, integer or not, and nothing else; nlohmann::json: any value).
-  /// Throws ReaderException with error code 1 when the key is missing (also when `parent` is not
-  /// an object) and with error code 2 when its value is of another kind.
+  /// double: a JSON number, integer or not, and nothing else; nlohmann::json::object_t: a JSON
+  /// object; nlohmann::json: any value). Throws ReaderException with error code 1 when the key is
+  /// missing (also when `parent` is not an object) and with error code 2 when its value is of
+  /// another kind: "Error: The key '<key>' in data file <name> must be a number, not the string
+  /// "10"." (what was read: the string, quoted and cut as utils::quoted does, the number, true,
+  /// false, null, an array or an object).
   template <class T> void validateKey(const nlohmann::json& parent, const std::string& key) const {
     if (!parent.contains(key)) {
       throw ReaderException("Error: The key '" + key +
                                 "' is missing from the data file or incorrectly spelled.\n",
                             1, key);
     }
-    bool rightKind = true;
-    try {
-      const nlohmann::json& value = parent.at(key);
-      if constexpr (std::is_same_v<T, double>) {
-        // The library would turn true and false into numbers; they are not numbers here.
-        rightKind = value.is_number();
+    const nlohmann::json& value = parent.at(key);
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (!value.is_string()) {
+        throw wrongKind(key, "a string", value);
       }
-      if (rightKind) {
-        [[maybe_unused]] const T converted = value.get<T>();
+    } else if constexpr (std::is_same_v<T, double>) {
+      // true and false are not numbers here, although the library would convert them.
+      if (!value.is_number()) {
+        throw wrongKind(key, "a number", value);
       }
-    } catch (const nlohmann::json::exception&) {
-      rightKind = false;
-    }
-    if (!rightKind) {
-      throw ReaderException(
-          "Error: The key '" + key + "' in data file doesn't have the right type.\n", 2, key);
+    } else if constexpr (std::is_same_v<T, nlohmann::json::object_t>) {
+      if (!value.is_object()) {
+        throw wrongKind(key, "an object", value);
+      }
+    } else {
+      static_assert(std::is_same_v<T, nlohmann::json>, "a kind of value the data file has");
     }
   }
 
@@ -119,6 +122,10 @@ private:
   void parse();
   /// Warns of every key that the objects of the file do not know.
   void warnUnknownKeys() const;
+  /// A value of another kind than `expected`: "Error: The key '<key>' in data file <name> must be
+  /// <expected>, not <what was read>."
+  ReaderException wrongKind(const std::string& key, const std::string& expected,
+                            const nlohmann::json& value) const;
   /// A value that cannot be right: "Error: The key '<key>' in data file <name> must be
   /// <expected>, not <value>."
   ReaderException outOfRange(const std::string& key, double value,
