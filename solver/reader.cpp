@@ -10,6 +10,8 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -78,6 +80,28 @@ std::size_t tooDeep(const std::string& text, int limit) {
   return std::string::npos;
 }
 
+// A value read where another kind was expected, as a message shows it.
+std::string described(const json& value) {
+  switch (value.type()) {
+  case json::value_t::string:
+    return "the string " + utils::quoted(value.get_ref<const std::string&>());
+  case json::value_t::number_integer:
+  case json::value_t::number_unsigned:
+  case json::value_t::number_float:
+    return "the number " + value.dump();
+  case json::value_t::boolean:
+    return value.get<bool>() ? "true" : "false";
+  case json::value_t::null:
+    return "null";
+  case json::value_t::array:
+    return "an array";
+  case json::value_t::object:
+    return "an object";
+  default:
+    return "a value of another kind";
+  }
+}
+
 std::string lowerCase(std::string text) {
   for (char& c : text) {
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -106,21 +130,24 @@ std::size_t editDistance(const std::string& a, const std::string& b) {
   return d[a.size()][b.size()];
 }
 
-std::vector<std::string> words(const std::string& text) {
-  std::vector<std::string> list;
-  std::istringstream in(text);
-  std::string word;
-  while (in >> word) {
-    list.push_back(word);
+// The words of `text`, separated by blanks as a stream reads them, each passed to `visit` in turn
+// until it returns false. The words are views into `text`: a text of many words costs no copies.
+template <class Visit> void forEachWord(std::string_view text, Visit visit) {
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    while (begin < text.size() && blank(text[begin])) {
+      ++begin;
+    }
+    std::size_t end = begin;
+    while (end < text.size() && !blank(text[end])) {
+      ++end;
+    }
+    if (end > begin && !visit(text.substr(begin, end - begin))) {
+      return;
+    }
+    begin = end;
   }
-  return list;
-}
-
-// Whether every word of `part` is a word of `whole`.
-bool wordsWithin(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
-  return std::all_of(part.begin(), part.end(), [&](const std::string& w) {
-    return std::find(whole.begin(), whole.end(), w) != whole.end();
-  });
 }
 
 // The keys that each object of the data file knows. "extensions" holds anything.
@@ -135,6 +162,33 @@ const std::vector<std::string> kParametersKeys = {
     "sediments porosity"};
 const std::vector<std::string> kOutputKeys = {"folder", "time step enveloppe of results",
                                               "snapshots of flow", "gauges", "discharges"};
+
+// The objects of the data file whose keys the run reads, each after the object that holds it.
+struct KnownObject {
+  int parent;                           ///< index of the object that holds it; -1 for the root
+  const char* key;                      ///< its key in that object
+  const char* where;                    ///< where messages place a key of it
+  const std::vector<std::string>* keys; ///< the keys it knows
+};
+const KnownObject kKnownObjects[] = {
+    {-1, "", "at the top level", &kRootKeys},
+    {0, "mesh", "in 'mesh'", &kMeshKeys},
+    {0, "model", "in 'model'", &kModelKeys},
+    {2, "conditions", "in 'conditions'", &kConditionsKeys},
+    {2, "parameters", "in 'parameters'", &kParametersKeys},
+    {0, "output", "in 'output'", &kOutputKeys},
+};
+constexpr int kKnownObjectCount = static_cast<int>(std::size(kKnownObjects));
+
+// The known object held under `key` by the known object `parent`, or -1.
+int knownChild(int parent, const std::string& key) {
+  for (int i = 0; i < kKnownObjectCount; ++i) {
+    if (kKnownObjects[i].parent == parent && key == kKnownObjects[i].key) {
+      return i;
+    }
+  }
+  return -1;
+}
 
 } // namespace
 
@@ -162,6 +216,13 @@ std::string Reader::closeKey(const std::string& key, const std::vector<std::stri
   std::size_t bestDistance = 3;
   for (const std::string& k : known) {
     const std::string lowK = lowerCase(k);
+    // The distance is at least the difference of the lengths: a key that cannot come closer than
+    // the best so far is not measured, so a key of megabytes never builds a table of its length.
+    const std::size_t gap =
+        lowKey.size() > lowK.size() ? lowKey.size() - lowK.size() : lowK.size() - lowKey.size();
+    if (gap >= bestDistance) {
+      continue;
+    }
     const std::size_t d = editDistance(lowKey, lowK);
     if (d < bestDistance && d < std::min(lowKey.size(), lowK.size())) {
       best = k;
@@ -171,20 +232,65 @@ std::string Reader::closeKey(const std::string& key, const std::vector<std::stri
   if (!best.empty()) {
     return best;
   }
-  const std::vector<std::string> keyWords = words(lowKey);
-  for (const std::string& k : known) {
-    const std::vector<std::string> kWords = words(lowerCase(k));
-    const auto shortWord = [](const std::string& w) { return w.size() < 3; };
-    if (keyWords.empty() || kWords.empty() ||
-        std::any_of(keyWords.begin(), keyWords.end(), shortWord) ||
-        std::any_of(kWords.begin(), kWords.end(), shortWord)) {
+
+  // The words of the known keys, and as the key's words go by (in one pass, however many there
+  // are): whether each known key holds every word of the key so far, and which of its own words
+  // the key holds.
+  const auto shortWord = [](std::string_view w) { return w.size() < 3; };
+  struct Candidate {
+    std::vector<std::string> words;
+    std::vector<bool> inKey;
+    bool holdsKey = true;
+  };
+  std::vector<Candidate> candidates(known.size());
+  for (std::size_t i = 0; i < known.size(); ++i) {
+    const std::string lowK = lowerCase(known[i]);
+    forEachWord(lowK, [&](std::string_view w) {
+      candidates[i].words.emplace_back(w);
+      return true;
+    });
+    candidates[i].inKey.assign(candidates[i].words.size(), false);
+  }
+  bool keyHasWords = false;
+  bool keyHasShortWord = false;
+  forEachWord(lowKey, [&](std::string_view w) {
+    if (shortWord(w)) {
+      keyHasShortWord = true;
+      return false;
+    }
+    keyHasWords = true;
+    for (Candidate& c : candidates) {
+      bool found = false;
+      for (std::size_t j = 0; j < c.words.size(); ++j) {
+        if (c.words[j] == w) {
+          c.inKey[j] = true;
+          found = true;
+        }
+      }
+      c.holdsKey = c.holdsKey && found;
+    }
+    return true;
+  });
+  if (!keyHasWords || keyHasShortWord) {
+    return "";
+  }
+  for (std::size_t i = 0; i < known.size(); ++i) {
+    const Candidate& c = candidates[i];
+    if (c.words.empty() || std::any_of(c.words.begin(), c.words.end(), shortWord)) {
       continue;
     }
-    if (wordsWithin(keyWords, kWords) || wordsWithin(kWords, keyWords)) {
-      return k;
+    if (c.holdsKey || std::all_of(c.inKey.begin(), c.inKey.end(), [](bool b) { return b; })) {
+      return known[i];
     }
   }
   return "";
+}
+
+ReaderException Reader::wrongKind(const std::string& key, const std::string& expected,
+                                  const json& value) const {
+  return ReaderException("Error: The key '" + key + "' in data file " + fileName + " must be " +
+                             expected + ", not " + described(value) + ".\n",
+                         2, key);
 }
 
 ReaderException Reader::outOfRange(const std::string& key, double value,
@@ -230,20 +336,40 @@ void Reader::parse() {
   }
 
   // The open arrays and objects while parsing, each object with its last key, so that a value
-  // the library refuses can be named by its key.
-  std::vector<std::pair<bool, std::string>> open;
-  const json::parser_callback_t track = [&open](int /*depth*/, json::parse_event_t event,
-                                                json& parsed) {
+  // the library refuses can be named by its key. An object whose keys the run reads also keeps
+  // every key it has met: the first key met twice in one of them is kept for the check (the
+  // library would let the later value count without a word). Objects elsewhere, such as under
+  // "extensions", may hold what they like.
+  struct Open {
+    bool object = false;
+    std::string lastKey;
+    int known = -1; ///< index in kKnownObjects, or -1
+    std::unordered_set<std::string> keys;
+  };
+  std::vector<Open> open;
+  const json::parser_callback_t track = [this, &open](int /*depth*/, json::parse_event_t event,
+                                                      json& parsed) {
     switch (event) {
-    case json::parse_event_t::object_start:
-      open.emplace_back(true, "");
+    case json::parse_event_t::object_start: {
+      int known = -1;
+      if (open.empty()) {
+        known = 0;
+      } else if (open.back().object && open.back().known >= 0) {
+        known = knownChild(open.back().known, open.back().lastKey);
+      }
+      open.push_back({true, "", known, {}});
       break;
+    }
     case json::parse_event_t::array_start:
-      open.emplace_back(false, "");
+      open.push_back({false, "", -1, {}});
       break;
     case json::parse_event_t::key:
       if (!open.empty()) {
-        open.back().second = parsed.get<std::string>();
+        Open& object = open.back();
+        object.lastKey = parsed.get_ref<const std::string&>();
+        if (object.known >= 0 && !object.keys.insert(object.lastKey).second && !repeatedKey) {
+          repeatedKey = {object.lastKey, kKnownObjects[object.known].where};
+        }
       }
       break;
     case json::parse_event_t::object_end:
@@ -259,8 +385,8 @@ void Reader::parse() {
   };
   const auto valueKey = [&open]() -> std::string {
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
-      if (it->first) {
-        return it->second;
+      if (it->object) {
+        return it->lastKey;
       }
     }
     return "";
@@ -308,29 +434,22 @@ void Reader::warnUnknownKeys() const {
       Globals::spyFile << message;
     }
   };
-  const auto member = [](const json& object, const char* key) -> const json* {
-    if (!object.is_object()) {
+  const auto member = [](const json* object, const char* key) -> const json* {
+    if (object == nullptr || !object->is_object()) {
       return nullptr;
     }
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
+    const auto it = object->find(key);
+    return it == object->end() ? nullptr : &*it;
   };
 
-  warn(root, kRootKeys, "at the top level");
-  if (const json* mesh = member(root, "mesh")) {
-    warn(*mesh, kMeshKeys, "in 'mesh'");
-  }
-  if (const json* model = member(root, "model")) {
-    warn(*model, kModelKeys, "in 'model'");
-    if (const json* conditions = member(*model, "conditions")) {
-      warn(*conditions, kConditionsKeys, "in 'conditions'");
+  // Each object after the one that holds it, so that the holder is found first.
+  const json* found[kKnownObjectCount] = {};
+  for (int i = 0; i < kKnownObjectCount; ++i) {
+    const KnownObject& known = kKnownObjects[i];
+    found[i] = known.parent < 0 ? &root : member(found[known.parent], known.key);
+    if (found[i] != nullptr) {
+      warn(*found[i], *known.keys, known.where);
     }
-    if (const json* parameters = member(*model, "parameters")) {
-      warn(*parameters, kParametersKeys, "in 'parameters'");
-    }
-  }
-  if (const json* output = member(root, "output")) {
-    warn(*output, kOutputKeys, "in 'output'");
   }
 }
 
@@ -339,6 +458,12 @@ bool Reader::CheckDataFileValidity() {
   warnUnknownKeys();
 
   try {
+    if (repeatedKey) {
+      throw ReaderException("Error: The key " + utils::quoted(repeatedKey->first, '\'') +
+                                " in data file " + fileName + " is given twice " +
+                                repeatedKey->second + "; give each key once.\n",
+                            4, repeatedKey->first);
+    }
     validateKey<std::string>(root, "name");
     validateKey<double>(root, "t0");
     validateKey<double>(root, "tend");
@@ -353,17 +478,17 @@ bool Reader::CheckDataFileValidity() {
       throw outOfRange("CFL", cfl, "greater than 0");
     }
 
-    validateKey<json>(root, "mesh");
+    validateKey<json::object_t>(root, "mesh");
     const json& mesh = root.at("mesh");
     validateKey<std::string>(mesh, "nodes");
     validateKey<std::string>(mesh, "cells");
     validateKey<std::string>(mesh, "edges");
 
-    validateKey<json>(root, "model");
+    validateKey<json::object_t>(root, "model");
     const json& model = root.at("model");
     validateKey<std::string>(model, "name");
     validateKey<std::string>(model, "flux scheme");
-    validateKey<json>(model, "conditions");
+    validateKey<json::object_t>(model, "conditions");
     const json& conditions = model.at("conditions");
     validateKey<std::string>(conditions, "initial conditions");
     for (const char* optional : {"fixed bed level file", "friction", "initial sediments level"}) {
@@ -373,7 +498,7 @@ bool Reader::CheckDataFileValidity() {
     }
 
     if (model.at("name").get<std::string>() == "Brennock") {
-      validateKey<json>(model, "parameters");
+      validateKey<json::object_t>(model, "parameters");
       const json& parameters = model.at("parameters");
       const std::string d50Key = "sediments mean grain diameter";
       validateKey<double>(parameters, d50Key);
@@ -403,7 +528,7 @@ bool Reader::CheckDataFileValidity() {
       validateKey<json>(root, "extensions");
     }
 
-    validateKey<json>(root, "output");
+    validateKey<json::object_t>(root, "output");
     const json& output = root.at("output");
     validateKey<std::string>(output, "folder");
     const std::string envelopeKey = "time step enveloppe of results";

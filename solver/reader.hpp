@@ -5,8 +5,10 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace utils {
@@ -30,6 +32,11 @@ namespace utils {
 /// A key that no object of the file knows at its place (anything under `extensions` aside) is
 /// ignored with a warning on the error stream and in the run log, which names a known key of the
 /// same object that is close to it (a likely misspelling).
+///
+/// A key given twice in one of the objects whose keys are read (the root, `mesh`, `model`,
+/// `conditions`, `parameters`, `output`) fails the check before any key is checked, naming the key
+/// and the object: the file cannot say which of the two values it means. Other objects, such as
+/// those under `extensions`, may repeat a key.
 ///
 /// A file that is not valid JSON stops the run: "Error: the data file <name> is not valid JSON:
 /// <detail>" on the error stream and in the run log, exit status -1. Text after the root value
@@ -64,34 +71,38 @@ public:
   /// inserted, deleted, replaced or two neighbours swapped, letter case aside) of at most 2 and
   /// below the length of the shorter key, else the first one whose words hold all the words of
   /// the other (at least three letters each), such as "fixed bed level" and "fixed bed level file".
+  /// However long `key` is, it costs one pass over it and memory of the size of `known`.
   static std::string closeKey(const std::string& key, const std::vector<std::string>& known);
 
   /// Returns when `parent` holds `key` with a value of kind T (std::string: a JSON string;
-  /// double: a JSON number, integer or not, and nothing else; nlohmann::json: any value).
-  /// Throws ReaderException with error code 1 when the key is missing (also when `parent` is not
-  /// an object) and with error code 2 when its value is of another kind.
+  /// double: a JSON number, integer or not, and nothing else; nlohmann::json::object_t: a JSON
+  /// object; nlohmann::json: any value). Throws ReaderException with error code 1 when the key is
+  /// missing (also when `parent` is not an object) and with error code 2 when its value is of
+  /// another kind: "Error: The key '<key>' in data file <name> must be a number, not the string
+  /// "10"." (what was read: the string, quoted and cut as utils::quoted does, the number, true,
+  /// false, null, an array or an object).
   template <class T> void validateKey(const nlohmann::json& parent, const std::string& key) const {
     if (!parent.contains(key)) {
       throw ReaderException("Error: The key '" + key +
                                 "' is missing from the data file or incorrectly spelled.\n",
                             1, key);
     }
-    bool rightKind = true;
-    try {
-      const nlohmann::json& value = parent.at(key);
-      if constexpr (std::is_same_v<T, double>) {
-        // The library would turn true and false into numbers; they are not numbers here.
-        rightKind = value.is_number();
+    const nlohmann::json& value = parent.at(key);
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (!value.is_string()) {
+        throw wrongKind(key, "a string", value);
       }
-      if (rightKind) {
-        [[maybe_unused]] const T converted = value.get<T>();
+    } else if constexpr (std::is_same_v<T, double>) {
+      // true and false are not numbers here, although the library would convert them.
+      if (!value.is_number()) {
+        throw wrongKind(key, "a number", value);
       }
-    } catch (const nlohmann::json::exception&) {
-      rightKind = false;
-    }
-    if (!rightKind) {
-      throw ReaderException(
-          "Error: The key '" + key + "' in data file doesn't have the right type.\n", 2, key);
+    } else if constexpr (std::is_same_v<T, nlohmann::json::object_t>) {
+      if (!value.is_object()) {
+        throw wrongKind(key, "an object", value);
+      }
+    } else {
+      static_assert(std::is_same_v<T, nlohmann::json>, "a kind of value the data file has");
     }
   }
 
@@ -102,11 +113,19 @@ private:
   std::string fileName; ///< the data file path, for messages
   std::string text;     ///< the whole data file, as read by the constructor
   nlohmann::json root;  ///< the data file's value, once parsed
+  /// The first key given twice in one object whose keys the run reads, and where that object is
+  /// ("at the top level", "in 'model'", ...); found by parse().
+  std::optional<std::pair<std::string, std::string>> repeatedKey;
 
-  /// Parses `text` into `root`; stops the run when it is not valid JSON.
+  /// Parses `text` into `root`; stops the run when it is not valid JSON. Notes the first key given
+  /// twice in an object whose keys are read in repeatedKey.
   void parse();
   /// Warns of every key that the objects of the file do not know.
   void warnUnknownKeys() const;
+  /// A value of another kind than `expected`: "Error: The key '<key>' in data file <name> must be
+  /// <expected>, not <what was read>."
+  ReaderException wrongKind(const std::string& key, const std::string& expected,
+                            const nlohmann::json& value) const;
   /// A value that cannot be right: "Error: The key '<key>' in data file <name> must be
   /// <expected>, not <value>."
   ReaderException outOfRange(const std::string& key, double value,

@@ -162,7 +162,18 @@ TEST(BadInputs, DataFileAndCommandLine) {
       {"key of the wrong type",
        {},
        [](json& j) { j["CFL"] = "0.9"; },
-       "Error: The key 'CFL' in data file doesn't have the right type."},
+       "Error: The key 'CFL' in data file data.json must be a number, not the string \"0.9\".\n"},
+      {"a key given twice at the top level",
+       rawCFL("0.9, \"CFL\": 90"),
+       {},
+       "Error: The key 'CFL' in data file data.json is given twice at the top level; give each "
+       "key once.\n"},
+      {"a key given twice in 'model'",
+       {{"data.json", replaced(channelData().dump(2), "\"flux scheme\": \"LHLLC\"",
+                               "\"flux scheme\": \"LHLLC\", \"flux scheme\": \"Roe\"")}},
+       {},
+       "Error: The key 'flux scheme' in data file data.json is given twice in 'model'; give each "
+       "key once.\n"},
       {"sediment density of water",
        {},
        [](json& j) {
@@ -1139,7 +1150,7 @@ TEST(BadInputs, AnInputNamedAsTheRunLogStopsTheRunAndIsLeftAsItWas) {
          j["mesh"]["nodes"] = "log.txt";
          j["CFL"] = "0.9";
        },
-       "Error: The key 'CFL' in data file doesn't have the right type.\n"},
+       "Error: The key 'CFL' in data file data.json must be a number, not the string \"0.9\".\n"},
       {"interfaces file",
        {{"log.txt", kEdges}},
        [](json& j) { j["mesh"]["edges"] = "log.txt"; },

@@ -215,12 +215,15 @@ TEST(Run, DataFileCheckStopsAtTheFirstBadKey) {
   const auto missing = [](const std::string& key) {
     return "Error: The key '" + key + "' is missing from the data file or incorrectly spelled.\n";
   };
-  const auto wrongType = [](const std::string& key) {
-    return "Error: The key '" + key + "' in data file doesn't have the right type.\n";
+  const auto wrongType = [](const std::string& key, const std::string& expected,
+                            const std::string& read) {
+    return "Error: The key '" + key + "' in data file data.json must be " + expected + ", not " +
+           read + ".\n";
   };
   const Case cases[] = {
       {"missing key", [](json& j) { j["mesh"].erase("cells"); }, missing("cells")},
-      {"wrong type", [](json& j) { j["CFL"] = "0.9"; }, wrongType("CFL")},
+      {"wrong type", [](json& j) { j["CFL"] = "0.9"; },
+       wrongType("CFL", "a number", "the string \"0.9\"")},
       {"first in key order: tend before folder",
        [](json& j) {
          j["output"]["folder"] = 1;
@@ -228,7 +231,7 @@ TEST(Run, DataFileCheckStopsAtTheFirstBadKey) {
        },
        missing("tend")},
       {"an optional key of the wrong type", [](json& j) { j["output"]["gauges"] = 2; },
-       wrongType("gauges")},
+       wrongType("gauges", "a string", "the number 2")},
       {"sediment parameters are required for Brennock",
        [](json& j) { j["model"]["name"] = "Brennock"; }, missing("parameters")},
       {"a relative density of 1",

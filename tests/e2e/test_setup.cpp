@@ -21,6 +21,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,6 +109,75 @@ TEST(SetUp, UnknownKeysAreWarnedAndTheRunGoesOn) {
     EXPECT_EQ(r.err, warnings);
     EXPECT_NE(dir.read("log.txt").find(warnings), std::string::npos);
     EXPECT_TRUE(dir.exists("out/enveloppe.txt"));
+  }
+}
+
+// Runs `exe -f data.json -nodisplay` in `dir` and returns its status and error stream with the
+// peak resident set of the program in KiB (as wait4 reports it, also under the sanitizers).
+std::pair<RunResult, long> runMeasured(const ScratchDir& dir, const char* exe) {
+  ScratchDir io;
+  const std::string line = "exec " + testsupport::shellQuote(exe) +
+                           " -f data.json -nodisplay < /dev/null > " +
+                           testsupport::shellQuote(io.file("out.txt")) + " 2> " +
+                           testsupport::shellQuote(io.file("err.txt"));
+  const std::string folder = dir.path().string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(folder.c_str()) == 0) {
+      ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    }
+    ::_exit(127);
+  }
+  RunResult r;
+  long peakKiB = 0;
+  int status = 0;
+  rusage usage{};
+  if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + status;
+    peakKiB = usage.ru_maxrss;
+  }
+  r.out = io.read("out.txt");
+  r.err = io.read("err.txt");
+  return {r, peakKiB};
+}
+
+// An unknown key of five megabytes is warned about as a short one is, without the memory or the
+// time of measuring it against every known key: one word at the top level, and many words in
+// 'conditions', all of them words of a known key.
+TEST(SetUp, AnUnknownKeyOfMegabytesCostsLittleMemory) {
+  std::string words;
+  while (words.size() < (5U << 20)) {
+    words += "bed level ";
+  }
+  words += "file";
+  struct Case {
+    const char* what;
+    std::string key;
+    bool inConditions;
+    std::string err;
+  };
+  const std::string warning = "Warning: the data file data.json: the key ";
+  const Case cases[] = {
+      {"one word", std::string(5 << 20, 'x'), false,
+       warning + "'" + std::string(40, 'x') +
+           "...' (5242880 bytes) at the top level is not known and is ignored\n"},
+      {"many words", words, true,
+       warning + "'bed level bed level bed level bed level ...' (" + std::to_string(words.size()) +
+           " bytes) in 'conditions' is not known and is ignored; did you mean 'fixed bed level "
+           "file'?\n"},
+  };
+  for (const char* exe : kPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(exe) + ": " + c.what);
+      ScratchDir dir;
+      json data = channelData();
+      (c.inConditions ? data["model"]["conditions"] : data)[c.key] = "x";
+      writeCase(dir, data);
+      const auto [r, peakKiB] = runMeasured(dir, exe);
+      EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_LT(peakKiB, 300 * 1024);
+    }
   }
 }
 

@@ -73,8 +73,10 @@ CheckRun check(const std::string& text, bool display) {
 std::string missing(const std::string& key) {
   return "Error: The key '" + key + "' is missing from the data file or incorrectly spelled.\n";
 }
-std::string wrongType(const std::string& key) {
-  return "Error: The key '" + key + "' in data file doesn't have the right type.\n";
+std::string wrongType(const std::string& key, const std::string& expected,
+                      const std::string& read) {
+  return "Error: The key '" + key + "' in data file data.json must be " + expected + ", not " +
+         read + ".\n";
 }
 
 TEST(Reader, ChecksKeysInTheirOrderAndReportsTheFirstFailure) {
@@ -107,14 +109,14 @@ TEST(Reader, ChecksKeysInTheirOrderAndReportsTheFirstFailure) {
          j["CFL"] = "0.9";
          return j;
        },
-       wrongType("CFL")},
+       wrongType("CFL", "a number", "the string \"0.9\"")},
       {"CFL as true",
        [] {
          json j = baseFile();
          j["CFL"] = true;
          return j;
        },
-       wrongType("CFL")},
+       wrongType("CFL", "a number", "true")},
       {"CFL as the integer 1",
        [] {
          json j = baseFile();
@@ -128,48 +130,48 @@ TEST(Reader, ChecksKeysInTheirOrderAndReportsTheFirstFailure) {
          j["t0"] = nullptr;
          return j;
        },
-       wrongType("t0")},
+       wrongType("t0", "a number", "null")},
       {"name as a number",
        [] {
          json j = baseFile();
          j["name"] = 4;
          return j;
        },
-       wrongType("name")},
+       wrongType("name", "a string", "the number 4")},
       {"friction as null is present and of the wrong kind",
        [] {
          json j = baseFile();
          j["model"]["conditions"]["friction"] = nullptr;
          return j;
        },
-       wrongType("friction")},
+       wrongType("friction", "a string", "null")},
       {"fixed bed level file as a number",
        [] {
          json j = baseFile();
          j["model"]["conditions"]["fixed bed level file"] = 1.5;
          return j;
        },
-       wrongType("fixed bed level file")},
-      {"mesh as a string: its first member is missing",
+       wrongType("fixed bed level file", "a string", "the number 1.5")},
+      {"mesh as a string",
        [] {
          json j = baseFile();
          j["mesh"] = "nodes.txt";
          return j;
        },
-       missing("nodes")},
+       wrongType("mesh", "an object", "the string \"nodes.txt\"")},
       {"root as an array",
        [] {
          return json::array({1, 2});
        },
        missing("name")},
       {"root as a number", [] { return json(12); }, missing("name")},
-      {"model not an object: its name counts as missing",
+      {"model not an object",
        [] {
          json j = baseFile();
          j["model"] = 1;
          return j;
        },
-       missing("name")},
+       wrongType("model", "an object", "the number 1")},
       {"Tarnwick without parameters passes", [] { return baseFile(); }, ""},
       {"Brennock without parameters",
        [] {
@@ -192,7 +194,7 @@ TEST(Reader, ChecksKeysInTheirOrderAndReportsTheFirstFailure) {
          j["model"]["conditions"]["initial sediments level"] = 2;
          return j;
        },
-       wrongType("initial sediments level")},
+       wrongType("initial sediments level", "a string", "the number 2")},
       {"initial sediments level as a string for Tarnwick",
        [] {
          json j = baseFile();
@@ -227,14 +229,14 @@ TEST(Reader, ChecksKeysInTheirOrderAndReportsTheFirstFailure) {
          j["output"]["time step enveloppe of results"] = "5";
          return j;
        },
-       wrongType("time step enveloppe of results")},
+       wrongType("time step enveloppe of results", "a number", "the string \"5\"")},
       {"gauges as a number",
        [] {
          json j = baseFile();
          j["output"]["gauges"] = 1;
          return j;
        },
-       wrongType("gauges")},
+       wrongType("gauges", "a string", "the number 1")},
       {"optional paths given as empty strings are present",
        [] {
          json j = baseFile();
@@ -258,7 +260,7 @@ TEST(Reader, ChecksKeysInTheirOrderAndReportsTheFirstFailure) {
          j["model"]["parameters"]["sediments friction coefficient"] = "0.03";
          return j;
        },
-       wrongType("sediments friction coefficient")},
+       wrongType("sediments friction coefficient", "a number", "the string \"0.03\"")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -387,6 +389,47 @@ TEST(Reader, NoDisplayStillShowsTheStopOnTheErrorStream) {
   EXPECT_EQ(run.log, missing("cells") + "\n");
 }
 
+TEST(Reader, AValueOfTheWrongKindIsNamedWithTheKindExpected) {
+  struct Case {
+    const char* pointer; // where the value is put in the sediment file
+    json value;
+    const char* expected;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"/tend", "10", "a number", "the string \"10\""},
+      {"/tend", true, "a number", "true"},
+      {"/tend", false, "a number", "false"},
+      {"/tend", nullptr, "a number", "null"},
+      {"/tend", json::array({10}), "a number", "an array"},
+      {"/tend", json::object({{"s", 10}}), "a number", "an object"},
+      {"/tend", "say \"10\"\t", "a number", "the string \"say \\\"10\\\"\\t\""},
+      {"/tend", std::string(50, '1'), "a number",
+       "the string \"" + std::string(40, '1') + "...\" (50 bytes)"},
+      {"/mesh/cells", 3, "a string", "the number 3"},
+      {"/mesh/cells", -2.5, "a string", "the number -2.5"},
+      {"/mesh/cells", 0.1, "a string", "the number 0.1"},
+      {"/mesh/cells", 1e300, "a string", "the number 1e+300"},
+      {"/mesh/cells", 18446744073709551615U, "a string", "the number 18446744073709551615"},
+      {"/mesh/cells", json::array(), "a string", "an array"},
+      {"/output", 5, "an object", "the number 5"},
+      {"/output", "out/", "an object", "the string \"out/\""},
+      {"/model/conditions", json::array({"ic.txt"}), "an object", "an array"},
+      {"/model/parameters", nullptr, "an object", "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pointer) + " = " + c.value.dump());
+    json j = sedimentFile();
+    const json::json_pointer pointer(c.pointer);
+    j[pointer] = c.value;
+    const CheckRun run = check(j.dump(), false);
+    const std::string expected = wrongType(pointer.back(), c.expected, c.read) + "\n";
+    EXPECT_FALSE(run.valid);
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(run.log, expected);
+  }
+}
+
 TEST(Reader, ValuesThatCannotDescribeARunFail) {
   struct Case {
     const char* what;
@@ -499,10 +542,79 @@ TEST(Reader, UnknownKeysAreWarnedWithTheKnownKeyTheyAreCloseTo) {
   }
 }
 
+TEST(Reader, AKeyGivenTwiceInAnObjectThatIsReadFailsTheCheck) {
+  const auto twice = [](const std::string& key, const std::string& where) {
+    return "Error: The key '" + key + "' in data file data.json is given twice " + where +
+           "; give each key once.\n\n";
+  };
+  const auto unknown = [](const std::string& key, const std::string& close) {
+    return "Warning: the data file data.json: the key '" + key +
+           "' at the top level is not known and is ignored" +
+           (close.empty() ? "" : "; did you mean '" + close + "'?") + "\n";
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> edits; // text of the base file replaced
+    std::string err;                                        // empty: the file passes
+  };
+  const Case cases[] = {
+      {"tend twice at the top level",
+       {{"\"tend\":10.5", "\"tend\":10,\"tend\":1e300"}},
+       twice("tend", "at the top level")},
+      {"the model name twice in 'model'",
+       {{"\"name\":\"Tarnwick\"", "\"name\":\"Tarnwick\",\"name\":\"Brennock\""}},
+       twice("name", "in 'model'")},
+      {"an object twice at the top level",
+       {{"\"model\":{", "\"mesh\":{\"nodes\":\"n.txt\"},\"model\":{"}},
+       twice("mesh", "at the top level")},
+      {"a key of 'parameters', also for Tarnwick",
+       {{"\"flux scheme\"",
+         "\"parameters\":{\"sediments density\":2,\"sediments density\":3},\"flux scheme\""}},
+       twice("sediments density", "in 'parameters'")},
+      {"the first in the file counts, before a missing key",
+       {{"\"CFL\":0.9,", ""},
+        {"\"cells\":\"cells.txt\"", "\"cells\":\"a.txt\",\"cells\":\"b.txt\""},
+        {"\"folder\":\"out/\"", "\"folder\":\"a/\",\"folder\":\"b/\""}},
+       twice("cells", "in 'mesh'")},
+      {"an unknown key twice at the top level",
+       {{"\"t0\":0", "\"t0\":0,\"comment\":1,\"comment\":2"}},
+       unknown("comment", "") + twice("comment", "at the top level")},
+      {"keys differing in letter case are two keys",
+       {{"\"t0\":0", "\"t0\":0,\"Tend\":3"}},
+       unknown("Tend", "tend")},
+      {"anything under extensions",
+       {{"\"t0\":0", "\"t0\":0,\"extensions\":{\"a\":1,\"a\":{\"b\":[{\"c\":1,\"c\":2}]}}"}},
+       ""},
+      {"an object under an unknown key",
+       {{"\"t0\":0", "\"t0\":0,\"notes\":{\"a\":1,\"a\":2}"}},
+       unknown("notes", "")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = baseFile().dump();
+    for (const auto& [from, to] : c.edits) {
+      ASSERT_NE(text.find(from), std::string::npos) << from;
+      text.replace(text.find(from), from.size(), to);
+    }
+    const CheckRun run = check(text, false);
+    EXPECT_EQ(run.valid, c.err.find("Error") == std::string::npos);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.log, c.err);
+  }
+}
+
 TEST(Reader, CloseKeyFollowsItsRules) {
   const std::vector<std::string> known = {"friction", "fixed bed level file", "CFL", "t0", "tend"};
+  // Words repeated a hundred thousand times: a key of megabytes, read in one pass.
+  const auto repeated = [](const std::string& words) {
+    std::string key;
+    for (int i = 0; i < 100000; ++i) {
+      key += words;
+    }
+    return key;
+  };
   struct Case {
-    const char* key;
+    std::string key;
     const char* close;
   };
   const Case cases[] = {
@@ -519,10 +631,17 @@ TEST(Reader, CloseKeyFollowsItsRules) {
       {"bed level file", "fixed bed level file"},
       {"fixed bed level file name", "fixed bed level file"},
       {"level", "fixed bed level file"},
+      {"level level level", "fixed bed level file"},
+      {"tendxx", "tend"},
+      {"tendxxx", ""},
       {"", ""},
+      {std::string(5 << 20, 'x'), ""},
+      {repeated("friction "), "friction"},
+      {repeated("bed level ") + "file", "fixed bed level file"},
+      {repeated("bed level ") + "file x", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.key);
+    SCOPED_TRACE(c.key.substr(0, 40) + " (" + std::to_string(c.key.size()) + " bytes)");
     EXPECT_EQ(utils::Reader::closeKey(c.key, known), c.close);
   }
 }
@@ -543,15 +662,17 @@ TEST(Reader, ValidateKeyThrowsWithCodeAndKey) {
   testsupport::ScratchDir dir;
   dir.write("data.json", "{}");
   utils::Reader reader(dir.file("data.json"));
-  const json parent = json::parse(R"({"a": "text", "b": 2.5, "c": -3, "d": false, "e": null})");
+  const json parent =
+      json::parse(R"({"a": "text", "b": 2.5, "c": -3, "d": false, "e": null, "f": {}})");
   struct Case {
     const char* key;
-    int kind; // 0 string, 1 number, 2 any
+    int kind; // 0 string, 1 number, 2 any, 3 object
     int code; // 0: passes
   };
   const Case cases[] = {
-      {"a", 0, 0}, {"a", 1, 2}, {"a", 2, 0}, {"b", 1, 0}, {"b", 0, 2}, {"c", 1, 0},
-      {"d", 1, 2}, {"d", 0, 2}, {"d", 2, 0}, {"e", 1, 2}, {"e", 2, 0}, {"z", 2, 1},
+      {"a", 0, 0}, {"a", 1, 2}, {"a", 2, 0}, {"a", 3, 2}, {"b", 1, 0}, {"b", 0, 2}, {"b", 3, 2},
+      {"c", 1, 0}, {"d", 1, 2}, {"d", 0, 2}, {"d", 2, 0}, {"e", 1, 2}, {"e", 2, 0}, {"e", 3, 2},
+      {"f", 3, 0}, {"f", 2, 0}, {"f", 1, 2}, {"z", 2, 1}, {"z", 3, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " kind " + std::to_string(c.kind));
@@ -560,8 +681,10 @@ TEST(Reader, ValidateKeyThrowsWithCodeAndKey) {
         reader.validateKey<std::string>(parent, c.key);
       } else if (c.kind == 1) {
         reader.validateKey<double>(parent, c.key);
-      } else {
+      } else if (c.kind == 2) {
         reader.validateKey<json>(parent, c.key);
+      } else {
+        reader.validateKey<json::object_t>(parent, c.key);
       }
       EXPECT_EQ(c.code, 0);
     } catch (const ReaderException& e) {
