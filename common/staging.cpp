@@ -275,8 +275,20 @@ std::string createBeside(const std::string& target, const std::vector<std::strin
   return name;
 }
 
+bool openTemporary(std::ofstream& out, const std::string& path) {
+  // Input and output together open an existing file only; it is empty, as createBeside made it.
+  out.open(path, std::ios::in | std::ios::out);
+  if (!out.is_open() && ending.load() != 0) {
+    waitForTheEnd();
+  }
+  return out.is_open();
+}
+
 bool place(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) {
+    if (ending.load() != 0) {
+      waitForTheEnd();
+    }
     return false;
   }
   forget(from);

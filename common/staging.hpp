@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,15 @@ std::string resolve(const std::string& path);
 /// too long, 64 temporaries already in being).
 std::string createBeside(const std::string& target, const std::vector<std::string>& reserved);
 
+/// Opens the temporary `path`, made by createBeside, for writing without creating it anew, so that
+/// a temporary that a signal has removed while its program ends stays removed (another thread may
+/// still run for a moment then); a thread that finds it removed so waits for the end. Returns
+/// whether `out` is open.
+bool openTemporary(std::ofstream& out, const std::string& path);
+
 /// Renames the temporary `from` onto `to`, which it replaces; it is then no temporary any more.
-/// Returns false with errno set when the rename fails; `from` then stays a temporary.
+/// Returns false with errno set when the rename fails; `from` then stays a temporary. A thread
+/// whose temporary a signal has removed waits for the end of the program.
 bool place(const std::string& from, const std::string& to);
 
 /// One rename of the set.

@@ -103,7 +103,8 @@ void write_all(const std::vector<Output>& outputs) {
       stop(output, errno);
     }
     temporaries.push_back(temporary);
-    std::ofstream out(temporary);
+    std::ofstream out;
+    staging::openTemporary(out, temporary);
     output.put(out);
     out.close();
     if (out.fail()) {

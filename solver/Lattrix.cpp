@@ -471,7 +471,8 @@ std::string stage(const std::string& place, const std::string& target, const cha
                                  " (" + staging::reason(errno) + ")" + kNothingWritten);
   }
   temporaries.push_back(temporary);
-  std::ofstream out(temporary);
+  std::ofstream out;
+  staging::openTemporary(out, temporary);
   write(out);
   out.close();
   if (out.fail()) {

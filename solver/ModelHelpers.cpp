@@ -175,8 +175,8 @@ bool writeWholeFile(const std::string& fileName,
   if (temporary.empty()) {
     return false;
   }
-  std::ofstream out(temporary, std::ios::out | std::ios::trunc);
-  if (out.is_open()) {
+  std::ofstream out;
+  if (staging::openTemporary(out, temporary)) {
     writeBody(out);
     out.close();
     if (!out.fail() && staging::place(temporary, fileName)) {

@@ -72,6 +72,27 @@ TEST(Staging, ATemporaryIsANewEmptyFileBesideItsTarget) {
   ::umask(mask);
 }
 
+// A temporary is written through openTemporary, which never creates it anew: one that a signal
+// has removed while its program ends stays removed, whatever another thread was about to write.
+TEST(Staging, ATemporaryIsOpenedOnlyWhileItExists) {
+  ScratchDir dir;
+  const std::string target = dir.file("enveloppe.txt");
+  const std::string kept = staging::createBeside(target, {});
+  std::ofstream out;
+  ASSERT_TRUE(staging::openTemporary(out, kept));
+  out << "whole\n";
+  out.close();
+  ASSERT_TRUE(staging::place(kept, target));
+  EXPECT_EQ(dir.read("enveloppe.txt"), "whole\n");
+
+  const std::string removed = staging::createBeside(target, {});
+  ASSERT_EQ(::unlink(removed.c_str()), 0);
+  std::ofstream late;
+  EXPECT_FALSE(staging::openTemporary(late, removed));
+  EXPECT_EQ(names(dir), std::vector<std::string>{"enveloppe.txt"});
+  staging::discard({removed});
+}
+
 TEST(Staging, ALinkIsWrittenThrough) {
   ScratchDir dir;
   dir.write("real.txt", "content\n");

@@ -60,10 +60,10 @@ CheckRun check(const std::string& text, bool display) {
   Globals::spyFile.close();
   run.log = dir.read("log.txt");
   // The messages name the data file by its path: shown here by its name alone.
-  for (std::string* text : {&run.err, &run.log}) {
+  for (std::string* shown : {&run.err, &run.log}) {
     const std::string path = dir.file("data.json");
-    for (auto at = text->find(path); at != std::string::npos; at = text->find(path)) {
-      text->replace(at, path.size(), "data.json");
+    for (auto at = shown->find(path); at != std::string::npos; at = shown->find(path)) {
+      shown->replace(at, path.size(), "data.json");
     }
   }
   Globals::displayMessage = true;
