@@ -86,8 +86,12 @@ public:
   /// Initial state: depth = level - zb (at least 0); discharges dropped on a dry cell.
   void setHydrodynamicConditions(double level, double qx, double qy);
   void setFriction(double n) { friction = n; }
-  /// Fixed bed level; also the current bed level.
+  /// Fixed bed level; also the current bed level. The cell's relief moves with its bed: the
+  /// highest node stays as far above the new bed as it stood above the old one, so a bed cut
+  /// below (or raised above) the mean of the nodes keeps the cell's own shape for the rule on
+  /// the highest node. A level equal to the old bed leaves zMax as it was, bit for bit.
   void setZbr(double z) {
+    zMax = zMax + (z - zbr);
     zbr = z;
     zb = z;
   }

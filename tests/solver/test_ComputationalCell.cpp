@@ -187,3 +187,33 @@ TEST(ComputationalCell, NeighboursAndInterfacesAreAppendedInOrder) {
 }
 
 } // namespace
+
+// A bed set through the fixed bed level file moves the highest node with it: the relief of the
+// cell (how far its highest node stands above its bed) is kept, so the rule that stops the
+// water of a cell whose surface lies below its highest node acts on the cell's own shape.
+TEST(ComputationalCell, FixedBedLevelKeepsTheReliefOfTheCell) {
+  struct BedCase {
+    const char* what;
+    double bed;
+  };
+  // Elevations 1, 2, 6: bed 3 (the mean), highest node 3 m above it.
+  const BedCase cases[] = {
+      {"lowered below the nodes", -0.5},
+      {"raised above the nodes", 10.0},
+      {"equal to the mean of the nodes", 3.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CellOnNodes<CellSWE> f({MeshNode(0, 0, 1), MeshNode(1, 0, 2), MeshNode(0, 1, 6)});
+    ComputationalCell& cell = *f.cell;
+    cell.setZbr(c.bed);
+    EXPECT_EQ(cell.zbr, c.bed);
+    EXPECT_EQ(cell.zb, c.bed);
+    EXPECT_EQ(cell.zMax, 6.0 + (c.bed - 3.0));
+  }
+  // A level equal to the mean leaves the highest node bit for bit where the nodes put it.
+  CellOnNodes<CellSWE> f({MeshNode(0, 0, 0.1), MeshNode(1, 0, 0.7), MeshNode(0, 1, 0.3)});
+  const double zMax = f.cell->zMax;
+  f.cell->setZbr(f.cell->zbr);
+  EXPECT_EQ(f.cell->zMax, zMax);
+}
