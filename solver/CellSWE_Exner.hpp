@@ -15,7 +15,14 @@ public:
   void Update() override;
   void printCell(std::ofstream& out) override;
   void printCell() override;
-  void set_hs(double hs) override { U.hs = hs; }
+  /// Sets the layer and lays it on the bed at once, as every update does: the bed is zbr + hs
+  /// and the surface stands at the depth over it. The depth itself stays as the initial
+  /// conditions gave it, measured from the bed without the layer.
+  void set_hs(double hs) override {
+    U.hs = hs;
+    waterLevel = U.h + (zbr + U.hs);
+    zb = U.hs + zbr;
+  }
 
   /// Bed load qs = 8 sqrt((s - 1) g d^3) (theta - 0.047)^1.5 along the unit discharge, with the
   /// Shields number theta = n^2 q^2 / ((s - 1) d h^(7/3)), and its derivative dqsdh at constant

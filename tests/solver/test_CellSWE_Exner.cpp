@@ -101,7 +101,7 @@ TEST_F(CellSWE_ExnerTest, UpdateCarriesTheLayerIntoTheBedAndComputesBedLoad) {
   CellSWE_Exner& cell = *f.cell;
   cell.setFriction(0.03);
   cell.set_hs(0.3);
-  EXPECT_EQ(cell.zb, 1.0); // the layer enters the bed at the first update
+  EXPECT_EQ(cell.zb, 0.3 + 1.0); // the layer lies on the bed as soon as it is set
   cell.U.set_values(0.5, 2.0, -1.0, 0.3, 0, 0);
   cell.fluxBalance.set_values(0.1, 0.0, 0.0, -0.2, 5.0, 5.0);
   Globals::dt = 0.5;

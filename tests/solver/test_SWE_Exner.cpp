@@ -368,9 +368,11 @@ TEST(SWE_Exner, SedimentLevelFileSetsTheLayerOfEachCell) {
     gridmesh::applyCellFile(m, dir, "sediment.txt", tc.text, &PhysicalModel::setSedimentsLevel);
     for (int j = 0; j < m.nCells; ++j) {
       EXPECT_EQ(m.cells[j]->U.hs, tc.hs[j]);
-      // The layer enters the bed level only at the first update.
-      EXPECT_EQ(m.cells[j]->zb, 0.0);
+      // The layer lies on the bed as it is read; the depth stays measured from the bed without
+      // it, so the surface stands the layer above the level of the initial conditions.
+      EXPECT_EQ(m.cells[j]->zb, tc.hs[j] + 0.0);
       EXPECT_EQ(m.cells[j]->U.h, 1.0);
+      EXPECT_EQ(m.cells[j]->waterLevel, 1.0 + (0.0 + tc.hs[j]));
     }
   }
 }
@@ -463,7 +465,9 @@ TEST(SWE_Exner, PictureHasNineColumns) {
   Thread::state_picture = -1;
 }
 
-TEST(SWE_Exner, PictureShowsTheLayerInTheBedFromTheFirstUpdateOn) {
+// The layer lies on the bed as soon as it is read: the picture of the start time shows the bed
+// with its layer, as every later picture does.
+TEST(SWE_Exner, PictureShowsTheLayerInTheBedFromTheStart) {
   setSediment(0.002, 2.65, 0.4);
   ScratchDir dir;
   SWE_Exner m;
@@ -478,8 +482,8 @@ TEST(SWE_Exner, PictureShowsTheLayerInTheBedFromTheFirstUpdateOn) {
   Mutex::picture.acquire();
   m.printPicture(dir.file("start.txt"));
   EXPECT_EQ(dir.read("start.txt"), "x\ty\tzb\th\tqx\tqy\ths\tqsx\tqsy\n"
-                                   "0.5\t0.5\t1\t2\t0\t0\t0.25\t0\t0\n"
-                                   "1.5\t0.5\t1.5\t1.5\t0\t0\t0.5\t0\t0\n");
+                                   "0.5\t0.5\t1.25\t2\t0\t0\t0.25\t0\t0\n"
+                                   "1.5\t0.5\t2\t1.5\t0\t0\t0.5\t0\t0\n");
 
   run(m, 1, [] {});
   Mutex::picture.acquire();

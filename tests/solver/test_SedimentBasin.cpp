@@ -36,8 +36,9 @@ double flat(double /*x*/, double /*y*/) { return 98.0; }
 
 } // namespace
 
-// Level 99.5 m at the start, at rest; the layer joins the bed at the first update and lifts the
-// water above it by 0.3 m, so the surface steps at the layer's edges and must settle. From 300 s
+// Level 99.5 m at the start, at rest; the depth is measured from the bed without the layer, so
+// the layer lifts the water above it by 0.3 m and the surface steps at the layer's edges and
+// must settle. From 300 s
 // on every level lies within 1e-6 m of the flat level and every discharge below 1e-5 m2/s.
 TEST(SedimentBasin, ClosedBasinComesToRestFlat) {
   Globals_Sed::g_d50 = 0.002;
@@ -102,4 +103,55 @@ TEST(SedimentBasin, ClosedBasinComesToRestFlat) {
     EXPECT_LT(levelError, 1e-6);
     EXPECT_LT(discharge, 1e-5);
   }
+}
+
+// A lake at rest over an uneven layer: each cell is given the level L minus its layer, so that
+// with the layer on the bed from the start the surface stands flat at L. Nothing may move, from
+// the first step on.
+TEST(SedimentBasin, LakeAtRestOverAnUnevenLayerStaysAtRestFromTheFirstStep) {
+  Globals_Sed::g_d50 = 0.002;
+  Globals_Sed::g_sedimentsDensity = 2.65;
+  Globals_Sed::g_sedimentsPorosity = 0.4;
+  const double L = 99.7;
+  const std::vector<double> layer = {0.3, 0.3, 0.0, 0.1, 0.3, 0.0};
+  ScratchDir dir;
+  ValidationMesh(
+      0.0, 0.0, 30.0, 5.0, 6, 1, [](double, double) { return ValidationMesh::Kind::Quad; }, flat,
+      [](double, double, double, double) {
+        return ValidationMesh::Boundary{-5, ""};
+      })
+      .write(dir.path().string());
+  SWE_Exner m;
+  flowfixtures::loadMesh(m, dir, 7);
+  flowfixtures::applyValues(m, dir, "friction.txt", std::vector<double>(m.nCells, 0.03),
+                            &PhysicalModel::setFriction);
+  std::vector<flowfixtures::Initial> initial;
+  for (double hs : layer) {
+    initial.push_back({L - hs, 0.0, 0.0});
+  }
+  flowfixtures::applyInitial(m, dir, initial);
+  flowfixtures::applyValues(m, dir, "sediment.txt", layer, &PhysicalModel::setSedimentsLevel);
+  m.findH0();
+  m.calculateCharLengthMin();
+  for (int j = 0; j < m.nCells; ++j) {
+    // As read: the bed carries its layer and the surface stands at L.
+    EXPECT_EQ(m.cells[j]->zb, layer[static_cast<std::size_t>(j)] + 98.0);
+    EXPECT_NEAR(m.cells[j]->waterLevel, L, 1e-12);
+  }
+
+  double levelError = 0.0, discharge = 0.0;
+  const flowfixtures::RunEnd end = flowfixtures::drive(m, 0.0, 60.0, 0.9, [&](double) {
+    for (int j = 0; j < m.nCells; ++j) {
+      const HydraulicVariableSWE& U = m.cells[j]->U;
+      levelError = std::max(levelError, std::fabs(m.cells[j]->waterLevel - L));
+      discharge = std::max({discharge, std::fabs(U.qx), std::fabs(U.qy)});
+    }
+    return true;
+  });
+  std::cout << end.steps << " steps, level off by at most " << levelError
+            << " m, largest discharge " << discharge << " m2/s\n";
+  EXPECT_EQ(end.stop, "");
+  EXPECT_GE(end.t, 60.0);
+  EXPECT_LT(levelError, 1e-12);
+  EXPECT_LT(discharge, 1e-12);
 }

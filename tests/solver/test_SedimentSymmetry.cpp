@@ -95,8 +95,9 @@ TEST(SedimentSymmetry, MirrorNumberedChannelGivesTheMirrorImage) {
   EXPECT_GE(end.t, 600.0);
   EXPECT_LT(mirrorDifference, 1e-3);
   // The jump term never spreads layer up onto the shelves; only the bed load of the bottom cells
-  // carries a little there, while the surface step left by the first update (the layer joins
-  // the bed) relaxes at the start: about 1.3e-6 m.
+  // carries a little there, while the surface step relaxes at the start (the levels are given
+  // without the layer, so the water over the bottom's layer stands 0.3 m higher): about
+  // 1.3e-6 m.
   EXPECT_LT(shelfLayer, 1e-5);
 }
 

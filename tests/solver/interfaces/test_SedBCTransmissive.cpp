@@ -157,7 +157,8 @@ TEST(SedBCTransmissive, NoBedLoadCarriesNoSediment) {
   };
   for (const auto& [what, s] : cases) {
     SCOPED_TRACE(what);
-    // Before the first update the layer is not in the bed level yet: zb = zbr.
+    // With the layer left out of the bed level (zb = zbr) no jump term acts: only bed load could
+    // carry sediment.
     Side flat = s;
     flat.zb = flat.zbr;
     CellSWE_Exner cell;
