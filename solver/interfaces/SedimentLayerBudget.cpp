@@ -58,6 +58,7 @@ void SedimentLayerBudget::limit() {
       continue;
     }
     const double r = held / volume;
+    cell->layerDrained = true;
     StepBudget::forEachOutgoing(*cell, &HydraulicVariableSWE::hs,
                                 [r](GenericInterface& face, const StepBudget::Applied& applied) {
                                   const double F = applied.left->hs;

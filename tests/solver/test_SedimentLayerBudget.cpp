@@ -2,6 +2,7 @@
 #include "solver/SWE_Exner.hpp"
 #include "solver/interfaces/SedFluxCLHLLC.hpp"
 #include "solver/interfaces/SedimentLayerBudget.hpp"
+#include "tests/solver/FlowFixtures.hpp"
 #include "tests/solver/GridMesh.hpp"
 #include "tests/support/TestSupport.hpp"
 
@@ -124,9 +125,13 @@ TEST(SedimentLayerBudget, ACellGivesAwayNoMoreLayerThanItHolds) {
   }
   EXPECT_NEAR(sum, -outlet, 1e-15);
 
+  for (int j = 0; j < row.m.nCells; ++j) {
+    EXPECT_EQ(row.m.cells[j]->layerDrained, j >= 2); // the cells whose layer bound their fluxes
+  }
   row.m.computeFiniteVolumeBalance();
   for (int j = 0; j < row.m.nCells; ++j) {
-    EXPECT_GE(row.m.cells[j]->U.hs, -1e-15);
+    EXPECT_GE(row.m.cells[j]->U.hs, 0.0);
+    EXPECT_FALSE(row.m.cells[j]->layerDrained);
   }
   // Cells 3 and 4 gave their whole layer and received the whole layer of the cell upstream.
   EXPECT_NEAR(row.m.cells[3]->U.hs, 0.001, 1e-15);
@@ -225,4 +230,61 @@ TEST(SedimentLayerBudget, AnInterfaceThatAppliedNothingIsLeftOut) {
     sum += row.m.cells[j]->fluxBalance.hs;
   }
   EXPECT_NEAR(sum, 0.0, 1e-16);
+}
+
+// A flume 200 m long of 2 m quads, its bed falling 1 in 1000, with a sill 0.35 m high over its
+// last 4 m and 0.1 m of layer over its middle (50 to 150 m); 1.5 m2/s comes in at x = 0 and
+// leaves freely over the sill. The layer eroded in the middle is deposited in thin sheets
+// before the sill and on it, where the budget binds cells holding a few tenths of a millimetre:
+// the rounding of such a cell's update may not leave its layer below 0, at any step.
+TEST(SedimentLayerBudget, ThinDepositsOnASillNeverGoBelowZero) {
+  Globals_Sed::g_d50 = 0.002;
+  Globals_Sed::g_sedimentsDensity = 2.65;
+  Globals_Sed::g_sedimentsPorosity = 0.4;
+  ScratchDir dir;
+  ValidationMesh(
+      0.0, 0.0, 200.0, 4.0, 100, 2, [](double, double) { return ValidationMesh::Kind::Quad; },
+      [](double x, double) { return 0.2 - x / 1000.0 + (x > 195.999 ? 0.35 : 0.0); },
+      [](double, double, double nx, double) -> ValidationMesh::Boundary {
+        if (nx < -0.5) {
+          return {-3, "-1.5"};
+        }
+        if (nx > 0.5) {
+          return {-2, ""};
+        }
+        return {-5, ""};
+      })
+      .write(dir.path().string());
+  SWE_Exner m;
+  flowfixtures::loadMesh(m, dir, 7);
+  flowfixtures::applyValues(m, dir, "friction.txt", std::vector<double>(m.nCells, 0.025),
+                            &PhysicalModel::setFriction);
+  flowfixtures::applyInitial(m, dir, std::vector<flowfixtures::Initial>(m.nCells, {0.5, 0, 0}));
+  std::vector<double> layer;
+  for (int j = 0; j < m.nCells; ++j) {
+    const double x = m.cells[j]->center.x;
+    layer.push_back(x > 50.0 && x < 150.0 ? 0.1 : 0.0);
+  }
+  flowfixtures::applyValues(m, dir, "sediment.txt", layer, &PhysicalModel::setSedimentsLevel);
+  m.findH0();
+  m.calculateCharLengthMin();
+
+  double layerMin = 0.0, onSill = 0.0;
+  int below = 0;
+  const flowfixtures::RunEnd end = flowfixtures::drive(m, 0.0, 1200.0, 0.9, [&](double) {
+    for (int j = 0; j < m.nCells; ++j) {
+      const double hs = m.cells[j]->U.hs;
+      layerMin = std::min(layerMin, hs);
+      below += hs < 0.0 ? 1 : 0;
+      if (m.cells[j]->center.x > 196.0) {
+        onSill = std::max(onSill, hs);
+      }
+    }
+    return true;
+  });
+  std::cout << end.steps << " steps, thinnest layer " << layerMin << " m (" << below
+            << " cell states below 0), thickest layer on the sill " << onSill << " m\n";
+  EXPECT_EQ(end.stop, "");
+  EXPECT_GT(onSill, 0.0); // the layer did reach the sill
+  EXPECT_EQ(below, 0);
 }
