@@ -554,6 +554,24 @@ void stopOnNonFiniteState(PhysicalModel& model, long long steps, bool sediment) 
   utils::stopRun(s.str());
 }
 
+// Warns, on the error stream and in the run log, when the run ended before some picture times
+// of `timesFile`: those pictures are not written. The times are used in file order, so the
+// first not reached and every one after it are missing.
+void warnPicturesNotTaken(const CPicture& pictures, const std::string& timesFile) {
+  const int missing = pictures.pictureCount - pictures.nextPicture;
+  if (missing <= 0) {
+    return;
+  }
+  std::ostringstream s;
+  s << std::setprecision(12) << "Warning: " << missing << " picture time"
+    << (missing == 1 ? "" : "s") << " of " << timesFile << (missing == 1 ? " was" : " were")
+    << " not reached: the run ended at " << Globals::t << " s; "
+    << (missing == 1 ? "it" : "the first") << " is "
+    << pictures.pictureTimes[static_cast<std::size_t>(pictures.nextPicture)] << " s\n";
+  std::cerr << s.str() << std::flush;
+  Globals::spyFile << s.str();
+}
+
 } // namespace
 
 void Domain::Update() {
@@ -647,6 +665,9 @@ void Domain::Update() {
     }
   }
   eraseTime(8);
+  if (hasPictures) {
+    warnPicturesNotTaken(*pictureOutput, pictureTimesFile);
+  }
 }
 
 void Domain::printTime(double seconds, int width, int precision) {

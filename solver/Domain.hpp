@@ -123,7 +123,10 @@ public:
   /// it); a depth, discharge or sediment layer that becomes NaN or infinite stops it naming the
   /// time and the lowest such cell. After the last step the outputs due at the final time are
   /// launched as in one more pass, and the envelope is rewritten with the largest depths of the
-  /// whole run (when a step was made). Every writer launched is joined before it returns.
+  /// whole run (when a step was made). Every writer launched is joined before it returns. Picture
+  /// times the run did not reach are then warned about on the error stream and in the run log
+  /// ("Warning: <n> picture times of <file> were not reached: the run ended at <t> s; the first
+  /// is <time> s").
   void Update();
 
   /// Writes `seconds` on the console in fixed notation, `precision` decimals, right-aligned in

@@ -110,44 +110,57 @@ bool boundaryMark(int code) {
   return false;
 }
 
-// Stops the run on a cell that has an area, but so little for its size that its nodes lie
-// nearly on one line, naming the line through its two nodes farthest apart and the node farthest
-// off it.
-[[noreturn]] void stopNearlyOnOneLine(const ComputationalCell& cell, const MeshNode* nodes,
-                                      const std::string& fileName, int index) {
+// The line through the cell's two nodes farthest apart (the first pair found of the longest
+// distance) and the node farthest off it: how nearly the cell's nodes lie on one line.
+struct LongestLine {
+  int from;        ///< position in the cell's node list of one of the two nodes farthest apart
+  int to;          ///< position of the other
+  double length;   ///< their distance
+  int off;         ///< position of the node farthest off their line
+  double distance; ///< its distance from that line
+};
+
+LongestLine longestLine(const ComputationalCell& cell) {
   const int n = cell.nNodes;
-  int from = 0;
-  int to = 1;
-  double longest = -1.0;
+  LongestLine line{0, 1, -1.0, 0, -1.0};
   for (int i = 0; i < n; ++i) {
     for (int k = i + 1; k < n; ++k) {
       const double dx = cell.nodes[k]->x - cell.nodes[i]->x;
       const double dy = cell.nodes[k]->y - cell.nodes[i]->y;
       const double length = std::sqrt(dx * dx + dy * dy);
-      if (length > longest) {
-        longest = length;
-        from = i;
-        to = k;
+      if (length > line.length) {
+        line.length = length;
+        line.from = i;
+        line.to = k;
       }
     }
   }
-  const MeshNode& I = *cell.nodes[from];
-  const MeshNode& J = *cell.nodes[to];
-  int off = from;
-  double distance = -1.0;
+  const MeshNode& I = *cell.nodes[line.from];
+  const MeshNode& J = *cell.nodes[line.to];
+  line.off = line.from;
   for (int k = 0; k < n; ++k) {
     const MeshNode& K = *cell.nodes[k];
-    const double d = std::fabs((J.x - I.x) * (K.y - I.y) - (J.y - I.y) * (K.x - I.x)) / longest;
-    if (k != from && k != to && d > distance) {
-      distance = d;
-      off = k;
+    const double d = std::fabs((J.x - I.x) * (K.y - I.y) - (J.y - I.y) * (K.x - I.x)) / line.length;
+    if (k != line.from && k != line.to && d > line.distance) {
+      line.distance = d;
+      line.off = k;
     }
   }
+  return line;
+}
+
+// Stops the run on a cell that has an area, but so little for its size that its nodes lie
+// nearly on one line, naming the line through its two nodes farthest apart and the node farthest
+// off it.
+[[noreturn]] void stopNearlyOnOneLine(const ComputationalCell& cell, const LongestLine& line,
+                                      const MeshNode* nodes, const std::string& fileName,
+                                      int index) {
   std::ostringstream text;
   text << cellPrefix(fileName, index)
        << "the cell has almost no area: its nodes lie nearly on one line: node "
-       << cell.nodes[off] - nodes << " is " << distance << " m off the line through nodes "
-       << cell.nodes[from] - nodes << " and " << cell.nodes[to] - nodes << ", which are " << longest
+       << cell.nodes[line.off] - nodes << " is " << line.distance
+       << " m off the line through nodes " << cell.nodes[line.from] - nodes << " and "
+       << cell.nodes[line.to] - nodes << ", which are " << line.length
        << " m apart; a cell needs an area" << kCellsCounted;
   utils::stopRun(text.str());
 }
@@ -225,9 +238,13 @@ void checkConvex(const ComputationalCell& cell, const MeshNode* nodes, const std
   }
   // A triangle turns the same way at its three nodes, each turn being twice its area: one found
   // against it, or straight back, is lost in the rounding, so the triangle is a sliver whose
-  // nodes lie nearly on one line. So is any cell none of whose nodes turns clearly.
-  if (reflex >= 0 && (n == 3 || flat)) {
-    stopNearlyOnOneLine(cell, nodes, fileName, index);
+  // nodes lie nearly on one line. So is any cell none of whose nodes turns clearly, and any cell
+  // whose nodes lie off its longest line by no more than the rounding allowance taken relative
+  // to that line's length: a rectangle of 10 m by 1e-16 m turns by right angles, yet its step,
+  // set by its width, would be too small for the run to advance.
+  const LongestLine line = longestLine(cell);
+  if ((reflex >= 0 && (n == 3 || flat)) || line.distance <= 1e-10 * line.length) {
+    stopNearlyOnOneLine(cell, line, nodes, fileName, index);
   }
   // With every turn the same way, a cell of up to four nodes goes round once and is convex; one
   // of five or more may go round twice, as a star, and then two of its sides cross.

@@ -61,9 +61,12 @@ void checkCellArea(const ComputationalCell& cell, const std::string& fileName, i
 /// a node in the middle of a side, stay valid. The message for a reflex corner suggests
 /// splitting the cell into triangles. A triangle has no reflex corner: each of its turns is twice
 /// its area, so one judged against it, or straight back, means a sliver whose turns are lost in
-/// the rounding; such a triangle, and any cell none of whose nodes turns beyond the allowance,
-/// is reported as a cell whose nodes lie nearly on one line, naming the line through its two
-/// nodes farthest apart and the node farthest off it ("the cell has almost no area: its nodes
+/// the rounding; such a triangle, any cell none of whose nodes turns beyond the allowance, and
+/// any cell whose nodes all lie off the line through its two nodes farthest apart by at most
+/// 1e-10 times their distance (a rectangle of 10 m by 1e-16 m, whose corners are right angles,
+/// but whose step would be too small for the run to advance), is reported as a cell whose nodes
+/// lie nearly on one line, naming the line through its two nodes farthest apart and the node
+/// farthest off it, before any other fault of its shape ("the cell has almost no area: its nodes
 /// lie nearly on one line: node <k> is <d> m off the line through nodes <i> and <j>, which are
 /// <l> m apart; a cell needs an area").
 /// `nodes` is the model's node array, for naming the node.

@@ -31,7 +31,8 @@ const char* const kPrograms[] = {TARNWICK_SERIAL_EXE, TARNWICK_EXE};
 // ------------------------------------------------------------------------------------------------
 // The example of examples/dambreak, run for 0.5 s.
 
-// Copies the example's input files into `dir`, with an end time of 0.5 s and an empty out/.
+// Copies the example's input files into `dir`, with an end time of 0.5 s, picture times that
+// the run reaches (0 and 0.5 s) and an empty out/.
 void copyExample(const ScratchDir& dir) {
   const fs::path example = fs::path(TARNWICK_SOURCE_DIR) / "examples" / "dambreak";
   for (const auto& entry : fs::directory_iterator(example)) {
@@ -43,6 +44,7 @@ void copyExample(const ScratchDir& dir) {
   json data = json::parse(dir.read("dambreak.json"));
   data["tend"] = 0.5;
   dir.write("dambreak.json", data.dump(2));
+  dir.write("picture_times.txt", "2\n0\n0.5\n");
 }
 
 // The data file of the example with other mesh files.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iomanip>
 #include <random>
 #include <sstream>
 #include <string>
@@ -322,6 +323,59 @@ TEST(Outputs, APictureTimeWithinTheToleranceIsTakenInThatPass) {
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(dir.exists("out/pic_100_00.txt"));
     EXPECT_EQ(dir.read("out/pic_100_00.txt") == initial, c.initialState);
+  }
+}
+
+// Picture times the run does not reach (beyond the end time) are not written; the run still
+// ends with status 0, after a warning on the error stream and in the run log that counts them and
+// names the first. A run that takes all its pictures says nothing of them.
+TEST(Outputs, PictureTimesNotReachedAreWarnedAboutAtTheEnd) {
+  // Still water: every step is the same (about 0.8 s), so the run ends one step after its last
+  // pass, before 11 s.
+  const double dt = stillWaterStep(0.5);
+  const double end = passTimes(0.0, 10.0, dt).back() + dt;
+  std::ostringstream ended;
+  ended << std::setprecision(12) << end;
+  ASSERT_GE(end, 10.0);
+  ASSERT_LT(end, 11.0);
+  struct Case {
+    const char* what;
+    const char* times;
+    std::string warning; ///< empty: none
+  };
+  const Case cases[] = {
+      {"every picture taken, the last at the end time", "3\n0 5 10\n", ""},
+      {"one beyond the end time", "3\n0 5 11\n",
+       "Warning: 1 picture time of pictures.txt was not reached: the run ended at " + ended.str() +
+           " s; it is 11 s\n"},
+      {"two beyond the end time", "4\n0 5 11 1e20\n",
+       "Warning: 2 picture times of pictures.txt were not reached: the run ended at " +
+           ended.str() + " s; the first is 11 s\n"},
+  };
+  for (const auto& program : kPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program.name) + ": " + c.what);
+      ScratchDir dir;
+      Basin b;
+      b.tend = 10.0;
+      b.cfl = 0.5;
+      b.pictures = c.times;
+      writeCase(dir, b);
+      const RunResult r = run(program.exe, dir);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(dir.exists("out/pic_0_00.txt"));
+      EXPECT_TRUE(dir.exists("out/pic_5_00.txt"));
+      EXPECT_FALSE(dir.exists("out/pic_11_00.txt"));
+      EXPECT_EQ(r.err, c.warning);
+      const std::string log = dir.read("log.txt");
+      if (c.warning.empty()) {
+        EXPECT_TRUE(dir.exists("out/pic_10_00.txt"));
+        EXPECT_EQ(log.find("Warning"), std::string::npos);
+      } else {
+        // Written last, before the timing line.
+        EXPECT_NE(log.find(c.warning + "Total execution time: "), std::string::npos) << log;
+      }
+    }
   }
 }
 

@@ -484,6 +484,47 @@ TEST(SetUp, AResultNameLongerThanTheFolderTakesStopsBeforeAnyStep) {
   }
 }
 
+// One rectangular cell of 10 m by `width`, walled all round, still water 1 m deep: a cell of
+// almost no area stops the set-up, naming the cells file and the cell, where its step would have
+// stopped the run at the first step; a thin one that the method can compute on runs to the end.
+TEST(SetUp, ACellOfAlmostNoAreaStopsTheSetUpAndAThinOneRuns) {
+  struct Case {
+    const char* width;
+    std::string err; ///< empty: the run ends with status 0
+  };
+  const Case cases[] = {
+      {"1e-16",
+       "Error: cells.txt, cell 0: the cell has almost no area: its nodes lie nearly on one "
+       "line: node 2 is 1e-16 m off the line through nodes 0 and 1, which are 10 m apart; "
+       "a cell needs an area (cells are counted from 0)\n"},
+      {"0.001", ""},
+  };
+  json data = channelData();
+  data["tend"] = 0.1;
+  for (const char* exe : kPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(exe) + ": " + c.width + " m");
+      ScratchDir dir;
+      const std::string w = c.width;
+      writeCase(dir, data,
+                {{"nodes.txt", "4\n0 0 0\n10 0 0\n10 " + w + " 0\n0 " + w + " 0\n"},
+                 {"cells.txt", "1\n4 0 1 2 3\n"},
+                 {"edges.txt", "4\n0 -5 0 1 -5\n0 -5 1 2 -5\n0 -5 2 3 -5\n0 -5 3 0 -5\n"},
+                 {"initial.txt", "1 0 0\n"}});
+      const RunResult r = run(dir, exe);
+      if (c.err.empty()) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(dir.read("log.txt").find("Total execution time"), std::string::npos);
+      } else {
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(dir.exists("out/enveloppe.txt"));
+      }
+    }
+  }
+}
+
 TEST(SetUp, ARunLogThatCannotBeWrittenFailsTheRun) {
   for (const char* exe : kPrograms) {
     SCOPED_TRACE(exe);

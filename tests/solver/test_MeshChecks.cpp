@@ -163,6 +163,16 @@ TEST(MeshChecks, ConvexCells) {
       {"four nodes nearly on one line",
        {{0, 0}, {1, 0}, {2, 0}, {1, r}},
        flat(3, "1e-12", 0, 2, "2")},
+      // Right angles at every corner, but the width is lost beside the length: the nodes lie
+      // within 1e-10 times the length of the line through nodes 0 and 1 (10 m, as long as the
+      // diagonal once rounded).
+      {"rectangle 10 m by 1e-16 m",
+       {{0, 0}, {10, 0}, {10, 1e-16}, {0, 1e-16}},
+       flat(2, "1e-16", 0, 1, "10")},
+      {"rectangle 10 m by 1e-10 m",
+       {{0, 0}, {10, 0}, {10, 1e-10}, {0, 1e-10}},
+       flat(2, "1e-10", 0, 1, "10")},
+      {"rectangle 10 m by 1 mm", {{0, 0}, {10, 0}, {10, 1e-3}, {0, 1e-3}}, ""},
       {"bow-tie", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}, cross},
       // Every turn the same way, but the boundary goes round twice.
       {"five-pointed star",
