@@ -5,6 +5,7 @@
 #include "fuzz/FuzzSupport.hpp"
 #include "fuzz/SolverFixture.hpp"
 #include "solver/Lattrix.hpp"
+#include "solver/SWE.hpp"
 
 #include <iostream>
 #include <sstream>
@@ -18,7 +19,7 @@ void build(const std::string& cells, const std::string& nodes, const std::string
   const std::string built = fuzzsupport::scratch() + "/built_edges.txt";
   // A fuzzed nodes file can make the valid cells file fail: the message then names that file,
   // which lies in the scratch folder too.
-  fuzzsupport::readsOrStops(fuzzsupport::scratch(), [&] { lattrix(built); });
+  fuzzsupport::readsOrStops(fuzzsupport::scratch(), [&] { lattrix(built, SWE::codes()); });
   std::cin.rdbuf(saved);
 }
 

@@ -441,7 +441,8 @@ int Domain::readInterfaces(std::string path) {
       utils::stopRun("Cannot read " + path + " for input.\n");
     }
     std::cout << "Launching Lattrix...\n";
-    const int changed = lattrix(path);
+    // The builder attaches only the boundary codes that the run's model builds.
+    const int changed = lattrix(path, modelCode == "Brennock" ? SWE_Exner::codes() : SWE::codes());
     std::cout << "Lattrix correctly executed!\n";
     if (changed != 0) {
       return 1;

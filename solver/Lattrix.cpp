@@ -2,6 +2,7 @@
 
 #include "common/staging.hpp"
 #include "common/utils.hpp"
+#include "solver/ModelHelpers.hpp"
 #include "solver/utils.hpp"
 
 #include <algorithm>
@@ -290,6 +291,43 @@ private:
   }
 };
 
+// Stops the builder for the edge of record `record`, which three or more cells hold: it names
+// every cell that holds the edge, found among the records of the edge (each of them is the first
+// or the second cell of one), and the edge's nodes in the order of its first record.
+[[noreturn]] void stopSharedEdge(int record, const std::string& cellsName) {
+  const InterfaceRecord& shared = myInterfaces[static_cast<std::size_t>(record)];
+  const std::uint64_t key =
+      edgeKey(std::min(shared.node1, shared.node2), std::max(shared.node1, shared.node2));
+  std::vector<int> cells;
+  const InterfaceRecord* first = nullptr;
+  for (const InterfaceRecord& rec : myInterfaces) {
+    if (edgeKey(std::min(rec.node1, rec.node2), std::max(rec.node1, rec.node2)) != key) {
+      continue;
+    }
+    if (first == nullptr) {
+      first = &rec;
+    }
+    cells.push_back(rec.left);
+    if (rec.rightOrCode >= 0) {
+      cells.push_back(rec.rightOrCode);
+    }
+  }
+  std::sort(cells.begin(), cells.end());
+  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+  std::string names;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) {
+      names += i + 1 == cells.size() ? " and " : ", ";
+    }
+    names += std::to_string(cells[i]);
+  }
+  std::cout << std::endl;
+  utils::stopRun("Error: " + cellsName + ": cells " + names + " all hold the edge between nodes " +
+                 std::to_string(first->node1) + " and " + std::to_string(first->node2) +
+                 "; an edge has one cell on each side, so at most two cells hold it (cells are "
+                 "counted from 0)\n");
+}
+
 // "the edge from node <a> to node <b> of cell <c>": a record of the interface search.
 std::string edgeOfCell(const InterfaceRecord& rec) {
   return "the edge from node " + std::to_string(rec.node1) + " to node " +
@@ -297,23 +335,43 @@ std::string edgeOfCell(const InterfaceRecord& rec) {
 }
 
 // Attaches each condition to the boundary record of its edge. Every input that would leave the
-// interfaces file unusable stops the builder, naming the boundary-conditions file, before
-// anything is written: a record whose two nodes are not an edge of the mesh, an edge given by two
-// records, and a boundary edge left without a condition (given no record, or only code -1), which
-// the run would refuse. A condition for an interior edge cannot act there and is ignored, with a
-// warning on the error stream.
+// interfaces file unusable stops the builder before anything is written: an edge that three or
+// more cells hold, named in the cells file; and, naming the boundary-conditions file, a record
+// whose two nodes are not an edge of the mesh, an edge given by two records, a boundary code that
+// the run's model (`codes`) does not build, and a boundary edge left without a condition (given
+// no record, or only code -1), which the run would refuse. A condition for an interior edge
+// cannot act there and is ignored, with a warning on the error stream.
 void attachBoundaryConditions(const std::vector<BoundaryCondition>& conditions,
-                              const std::string& fileName, const std::string& cellsName) {
+                              const std::string& fileName, const std::string& cellsName,
+                              const ModelHelpers::ModelCodes& codes) {
   // Every edge of the mesh by its unordered node pair: its boundary records (no cell on the other
-  // side) in record order, an interior record when it has one, and the condition that names it.
-  // An edge has either boundary records or interior ones: a boundary record is one for which no
-  // cell runs along the edge the other way.
+  // side) in record order, an interior record when it has one, the condition that names it and
+  // the first three distinct cells that hold it. An edge has either boundary records or interior
+  // ones: a boundary record is one for which no cell runs along the edge the other way.
   struct Edge {
     std::vector<int> boundary;
     int interior = -1;
     int condition = -1;
+    std::array<int, 3> cells{-1, -1, -1};
+
+    // Counts `cell` among the cells that hold the edge; true when it is the third distinct one.
+    bool holds(int cell) {
+      for (int& known : cells) {
+        if (known == cell) {
+          return false;
+        }
+        if (known < 0) {
+          known = cell;
+          return &known == &cells.back();
+        }
+      }
+      return false;
+    }
   };
   std::unordered_map<std::uint64_t, Edge> edges;
+  // The first record at which an edge has a third cell: every cell that holds an edge is the
+  // first or the second cell of one of its records.
+  int shared = -1;
   for (std::size_t r = 0; r < myInterfaces.size(); ++r) {
     const InterfaceRecord& rec = myInterfaces[r];
     Edge& edge = edges[edgeKey(std::min(rec.node1, rec.node2), std::max(rec.node1, rec.node2))];
@@ -322,6 +380,14 @@ void attachBoundaryConditions(const std::vector<BoundaryCondition>& conditions,
     } else if (edge.interior < 0) {
       edge.interior = static_cast<int>(r);
     }
+    const bool third =
+        edge.holds(rec.left) || (rec.rightOrCode >= 0 && edge.holds(rec.rightOrCode));
+    if (third && shared < 0) {
+      shared = static_cast<int>(r);
+    }
+  }
+  if (shared >= 0) {
+    stopSharedEdge(shared, cellsName);
   }
   const std::string counted = " (records are counted from 0)\n";
   for (std::size_t p = 0; p < conditions.size(); ++p) {
@@ -360,6 +426,13 @@ void attachBoundaryConditions(const std::vector<BoundaryCondition>& conditions,
     }
     if (bc.code == -1) {
       continue;
+    }
+    if (!codes.hasBoundaryCode(bc.code)) {
+      std::cout << std::endl;
+      utils::stopRun(recordPrefix(fileName, "record", record) + "code " + std::to_string(bc.code) +
+                     " is not a code of the " + codes.model +
+                     ", which accepts on a boundary edge the codes " + codes.listBoundary() +
+                     counted);
     }
     InterfaceRecord& rec = myInterfaces[static_cast<std::size_t>(edge.boundary.front())];
     rec.rightOrCode = bc.code;
@@ -591,7 +664,7 @@ void BuildInterfaceRecords() {
   }
 }
 
-int lattrix(std::string path) {
+int lattrix(std::string path, const ModelHelpers::ModelCodes& codes) {
   int changed = 0;
 
   std::cout << "file with description of cells? ";
@@ -628,7 +701,7 @@ int lattrix(std::string path) {
   std::cout << std::endl
             << "... Treatment of " << conditions.size() << " boundary conditions..." << std::endl;
 
-  attachBoundaryConditions(conditions, boundaryName, cellsName);
+  attachBoundaryConditions(conditions, boundaryName, cellsName, codes);
   writeOutputs(path, cellsName, changed != 0);
   return changed;
 }

@@ -5,6 +5,10 @@
 #include <utility>
 #include <vector>
 
+namespace ModelHelpers {
+struct ModelCodes;
+}
+
 /// A cell as the interface builder sees it: its node indices in file order (reversed in place
 /// when the cell is found clockwise) and one flag per edge, flag k standing for the edge from
 /// position k to position NextNode(k): 0 while no interface record covers it, 1 once one does.
@@ -40,7 +44,8 @@ extern std::vector<InterfaceRecord> myInterfaces;
 /// (cells, nodes, boundary conditions): inputs of the run, which the run log must not replace.
 extern std::vector<std::pair<std::string, std::string>> myInputFiles;
 
-/// The interface builder. Asks on the console for a cells file, a nodes file and a
+/// The interface builder, for a run of the model whose codes are `codes` (SWE::codes or
+/// SWE_Exner::codes). Asks on the console for a cells file, a nodes file and a
 /// boundary-conditions file (one word each, read whole), reverses every cell that has a
 /// clockwise fan triangle about its centroid, builds one record per mesh edge (an interior edge
 /// once, from the lower-indexed of its two cells; a boundary edge with -1 as second cell),
@@ -58,7 +63,8 @@ extern std::vector<std::pair<std::string, std::string>> myInputFiles;
 ///
 /// Boundary-conditions file: a count, then per record two node indices (in either order), a code
 /// (-1 no condition, which only an interior edge may have, -2, -3 with a number, -4 with a number,
-/// -5, -33 with a file name, -44 with a file name; other negative codes are copied as they are).
+/// -5, -33 with a file name, -44 with a file name, or another negative code, which has no extra
+/// token).
 /// The node indices may be written as decimal numbers (3.0 names node 3). A file name is stored
 /// with the directory of the boundary-conditions file in front ("dir/name"), or alone when that
 /// path has no directory part. A condition for an interior edge cannot act there: it is ignored,
@@ -79,8 +85,16 @@ extern std::vector<std::pair<std::string, std::string>> myInputFiles;
 /// boundary edge needs a boundary condition (-2, -3, -4, -5, -33 or -44)", with the number of
 /// further such edges), or one that a record of code -1 gives ("Error: <file>, record <k>: code
 /// -1 gives no condition to the edge ..."); and two cells that run along one boundary edge the
-/// same way, on the same side of it, named in the cells file.
-int lattrix(std::string path);
+/// same way, on the same side of it, named in the cells file. A boundary code that the run's model
+/// does not build stops the builder too, where it would be attached to a boundary edge ("Error:
+/// <file>, record <k>: code <c> is not a code of the <codes.model>, which accepts on a boundary
+/// edge the codes <codes.listBoundary()> (records are counted from 0)"), since the run would refuse
+/// the interfaces file; on an interior edge it is ignored like any other code. So does an edge that
+/// three or more cells hold, found before any condition is attached and named in the cells file
+/// with every cell that holds it ("Error: <cells file>: cells <c1>, <c2> and <c3> all hold the edge
+/// between nodes <a> and <b>; an edge has one cell on each side, so at most two cells hold it
+/// (cells are counted from 0)", the nodes in the order of the edge's first record).
+int lattrix(std::string path, const ModelHelpers::ModelCodes& codes);
 
 /// The first cell among 0 .. cellCount - 1 that holds the edge from node b to node a in its own
 /// node order (position j holds a and PrevNode(j) holds b, positions tried from 0 up); marks

@@ -25,7 +25,43 @@ std::string recordPrefix(const std::string& fileName, int record) {
   return "Error: " + fileName + ", record " + std::to_string(record) + ": ";
 }
 
+// "a (x), b (y) and c (z)": the codes in the order given.
+std::string listCodes(const std::vector<const CodeMeaning*>& codes) {
+  std::string text;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 == codes.size() ? " and " : ", ";
+    }
+    text += std::to_string(codes[i]->code) + " (" + codes[i]->meaning + ")";
+  }
+  return text;
+}
+
 } // namespace
+
+bool ModelCodes::hasBoundaryCode(int code) const {
+  return std::any_of(boundary.begin(), boundary.end(),
+                     [code](const CodeMeaning& c) { return c.code == code; });
+}
+
+std::string ModelCodes::listAll() const {
+  std::vector<const CodeMeaning*> all;
+  for (const CodeMeaning& c : interior) {
+    all.push_back(&c);
+  }
+  for (const CodeMeaning& c : boundary) {
+    all.push_back(&c);
+  }
+  return listCodes(all);
+}
+
+std::string ModelCodes::listBoundary() const {
+  std::vector<const CodeMeaning*> all;
+  for (const CodeMeaning& c : boundary) {
+    all.push_back(&c);
+  }
+  return listCodes(all);
+}
 
 void stopUndefinedCode(int code, int recordCode, const std::string& fileName, int record,
                        const std::string& model, const std::string& accepted) {

@@ -43,6 +43,30 @@ enum class FluxScheme : int {
   Roe = 2,
 };
 
+/// A code of the interfaces file and what it stands for, as messages name it.
+struct CodeMeaning {
+  int code;
+  const char* meaning;
+};
+
+/// The codes a model builds from an interfaces record, in the order its messages list them:
+/// those of an interior edge (-1 and the flux scheme) and the boundary codes (-2 and below).
+/// Each model defines its own (SWE::codes, SWE_Exner::codes); the model's buildInterface accepts
+/// exactly these, and the interface builder attaches no other boundary code to an edge.
+struct ModelCodes {
+  std::string model; ///< as messages name it, such as shallow-water model ("Tarnwick")
+  std::vector<CodeMeaning> interior;
+  std::vector<CodeMeaning> boundary;
+
+  /// Whether `code` is one of the boundary codes.
+  bool hasBoundaryCode(int code) const;
+  /// Every code with its meaning, interior codes first: "-1 (interior edge, ...), 1 (...),
+  /// -2 (transmissive), ... and -5 (wall)".
+  std::string listAll() const;
+  /// The boundary codes alone, in the same form: "-2 (transmissive), ... and -5 (wall)".
+  std::string listBoundary() const;
+};
+
 /// The effective code of an interfaces record: its code, or the flux scheme for code -1.
 inline int effectiveCode(int fluxScheme, int code) {
   return code == static_cast<int>(BoundaryCode::Interior) ? fluxScheme : code;

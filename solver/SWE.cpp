@@ -18,6 +18,20 @@
 using ModelHelpers::BoundaryCode;
 using ModelHelpers::FluxScheme;
 
+const ModelHelpers::ModelCodes& SWE::codes() {
+  static const ModelHelpers::ModelCodes kCodes{
+      "shallow-water model (\"Tarnwick\")",
+      {{static_cast<int>(BoundaryCode::Interior), "interior edge, with the flux scheme \"LHLLC\""},
+       {static_cast<int>(FluxScheme::LHLLC), "interior edge, LHLLC flux"}},
+      {{static_cast<int>(BoundaryCode::Transmissive), "transmissive"},
+       {static_cast<int>(BoundaryCode::Discharge), "imposed unit discharge"},
+       {static_cast<int>(BoundaryCode::WaterLevel), "imposed water level"},
+       {static_cast<int>(BoundaryCode::Wall), "wall"},
+       {static_cast<int>(BoundaryCode::Hydrograph), "discharge time series"},
+       {static_cast<int>(BoundaryCode::Limnigraph), "water-level time series"}}};
+  return kCodes;
+}
+
 void SWE::buildCells(std::ifstream& in) {
   PhysicalModel::buildCells(in);
   ModelHelpers::buildCellsOf<CellSWE>(*this, in);
@@ -26,22 +40,10 @@ void SWE::buildCells(std::ifstream& in) {
 void SWE::buildInterface(int fluxScheme, int index, int left, int rightOrCode, MeshNode& node1,
                          MeshNode& node2, int code, std::ifstream& in) {
   const int c = ModelHelpers::effectiveCode(fluxScheme, code);
-  switch (c) {
-  case static_cast<int>(FluxScheme::LHLLC):
-  case static_cast<int>(FluxScheme::Roe):
-  case static_cast<int>(BoundaryCode::Transmissive):
-  case static_cast<int>(BoundaryCode::Discharge):
-  case static_cast<int>(BoundaryCode::WaterLevel):
-  case static_cast<int>(BoundaryCode::Wall):
-  case static_cast<int>(BoundaryCode::Hydrograph):
-  case static_cast<int>(BoundaryCode::Limnigraph):
-    break;
-  default:
-    ModelHelpers::stopUndefinedCode(
-        c, code, inputName, index, "shallow-water model (\"Tarnwick\")",
-        "-1 (interior edge, with the flux scheme \"LHLLC\"), 1 (interior edge, LHLLC flux), "
-        "-2 (transmissive), -3 (imposed unit discharge), -4 (imposed water level), -5 (wall), "
-        "-33 (discharge time series) and -44 (water-level time series)");
+  // Scheme 2 ("Roe") passes here; the Domain stops the run for it once every record is read.
+  if (c != static_cast<int>(FluxScheme::LHLLC) && c != static_cast<int>(FluxScheme::Roe) &&
+      !codes().hasBoundaryCode(c)) {
+    ModelHelpers::stopUndefinedCode(c, code, inputName, index, codes().model, codes().listAll());
   }
   ModelHelpers::checkEdgeLength(node1, node2, inputName, index);
 

@@ -5,6 +5,10 @@
 #include <fstream>
 #include <string>
 
+namespace ModelHelpers {
+struct ModelCodes;
+}
+
 /// The shallow-water model (model code "Tarnwick"): CellSWE cells, the hydrodynamic interior
 /// flux and boundary conditions, and picture files of h, qx, qy per cell.
 ///
@@ -27,6 +31,10 @@ class SWE : public PhysicalModel {
 public:
   SWE() = default;
   ~SWE() override = default;
+
+  /// The codes this model builds from an interfaces record, with their meanings; the interface
+  /// builder takes the boundary codes from here.
+  static const ModelHelpers::ModelCodes& codes();
 
   void buildCells(std::ifstream& in) override;
   void buildInterface(int fluxScheme, int index, int left, int rightOrCode, MeshNode& node1,

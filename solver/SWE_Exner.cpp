@@ -15,6 +15,17 @@
 using ModelHelpers::BoundaryCode;
 using ModelHelpers::FluxScheme;
 
+const ModelHelpers::ModelCodes& SWE_Exner::codes() {
+  static const ModelHelpers::ModelCodes kCodes{
+      "sediment model (\"Brennock\")",
+      {{static_cast<int>(BoundaryCode::Interior), "interior edge, with the flux scheme \"LHLLC\""},
+       {static_cast<int>(FluxScheme::LHLLC), "interior edge, LHLLC flux"}},
+      {{static_cast<int>(BoundaryCode::Transmissive), "transmissive"},
+       {static_cast<int>(BoundaryCode::Discharge), "imposed unit discharge"},
+       {static_cast<int>(BoundaryCode::Wall), "wall"}}};
+  return kCodes;
+}
+
 void SWE_Exner::buildCells(std::ifstream& in) {
   PhysicalModel::buildCells(in);
   ModelHelpers::buildCellsOf<CellSWE_Exner>(*this, in);
@@ -43,17 +54,8 @@ void SWE_Exner::buildInterface(int fluxScheme, int index, int left, int rightOrC
   const int c = ModelHelpers::effectiveCode(fluxScheme, code);
   // The sediment model has no level or time-series boundary and no "Roe" scheme; an unknown
   // code stops before anything more of the record is read.
-  switch (c) {
-  case static_cast<int>(FluxScheme::LHLLC):
-  case static_cast<int>(BoundaryCode::Transmissive):
-  case static_cast<int>(BoundaryCode::Discharge):
-  case static_cast<int>(BoundaryCode::Wall):
-    break;
-  default:
-    ModelHelpers::stopUndefinedCode(
-        c, code, inputName, index, "sediment model (\"Brennock\")",
-        "-1 (interior edge, with the flux scheme \"LHLLC\"), 1 (interior edge, LHLLC flux), "
-        "-2 (transmissive), -3 (imposed unit discharge) and -5 (wall)");
+  if (c != static_cast<int>(FluxScheme::LHLLC) && !codes().hasBoundaryCode(c)) {
+    ModelHelpers::stopUndefinedCode(c, code, inputName, index, codes().model, codes().listAll());
   }
   ModelHelpers::checkEdgeLength(node1, node2, inputName, index);
 

@@ -5,6 +5,10 @@
 #include <fstream>
 #include <string>
 
+namespace ModelHelpers {
+struct ModelCodes;
+}
+
 /// The shallow-water/Exner model (model code "Brennock"): CellSWE_Exner cells carrying an
 /// erodible sediment layer hs moved by bed load, the sediment-model interior flux and boundary
 /// conditions, and picture files of zb, h, qx, qy, hs, qsx, qsy per cell.
@@ -33,6 +37,10 @@ class SWE_Exner : public PhysicalModel {
 public:
   SWE_Exner() = default;
   ~SWE_Exner() override = default;
+
+  /// The codes this model builds from an interfaces record, with their meanings; the interface
+  /// builder takes the boundary codes from here.
+  static const ModelHelpers::ModelCodes& codes();
 
   void buildCells(std::ifstream& in) override;
   /// Reads the initial-conditions file as every model does.

@@ -37,9 +37,10 @@ const char* const kStill = "1 0 0\n1 0 0\n1 0 0\n";
 const char* const kPrograms[] = {TARNWICK_SERIAL_EXE, TARNWICK_EXE};
 
 /// The channel with its mesh files at the given paths (the interfaces file missing) and the
-/// walls as boundary conditions.
+/// walls as boundary conditions, run with the shallow-water model or, for "Brennock", the
+/// sediment model.
 void writeChannel(const ScratchDir& dir, const std::string& nodes, const std::string& cells,
-                  const std::string& edges) {
+                  const std::string& edges, const std::string& model = "Tarnwick") {
   json data = json::parse(R"({
     "name": "channel", "t0": 0, "tend": 40, "CFL": 0.9,
     "model": {"name": "Tarnwick", "flux scheme": "LHLLC",
@@ -47,6 +48,13 @@ void writeChannel(const ScratchDir& dir, const std::string& nodes, const std::st
     "output": {"folder": "", "time step enveloppe of results": 5}
   })");
   data["mesh"] = {{"nodes", nodes}, {"cells", cells}, {"edges", edges}};
+  data["model"]["name"] = model;
+  if (model == "Brennock") {
+    data["model"]["parameters"] = {{"sediments mean grain diameter", 0.002},
+                                   {"sediments density", 2.65},
+                                   {"sediments friction coefficient", 0.03},
+                                   {"sediments porosity", 0.4}};
+  }
   dir.write("data.json", data.dump(2));
   dir.write(nodes, kNodes);
   dir.write(cells, kCellsClockwise);
@@ -156,6 +164,8 @@ TEST(Builder, ABadBoundaryRecordStopsBeforeAnythingIsWritten) {
     const char* what;
     const char* conditions;
     const char* err;
+    const char* model = "Tarnwick";
+    const char* cells = kCellsClockwise;
   };
   // The walls with one record changed (record 3, counted from 0).
   const Case cases[] = {
@@ -183,19 +193,43 @@ TEST(Builder, ABadBoundaryRecordStopsBeforeAnythingIsWritten) {
       {"a wall given twice", "8\n0 1 -5\n1 2 -5\n2 3 -5\n2 1 -2\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n",
        "Error: bc.txt, record 3: nodes 2 and 1 name the same edge as record 1; an edge is given "
        "once (records are counted from 0)\n"},
+      // Codes that the run's model does not build, which the run would refuse.
+      {"a code no model has", "8\n0 1 -5\n1 2 -5\n2 3 -5\n3 7 -7\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n",
+       "Error: bc.txt, record 3: code -7 is not a code of the shallow-water model (\"Tarnwick\"), "
+       "which accepts on a boundary edge the codes -2 (transmissive), -3 (imposed unit discharge), "
+       "-4 (imposed water level), -5 (wall), -33 (discharge time series) and -44 (water-level "
+       "time series) (records are counted from 0)\n"},
+      {"code -100", "8\n0 1 -5\n1 2 -5\n2 3 -5\n3 7 -100\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n",
+       "Error: bc.txt, record 3: code -100 is not a code of the shallow-water model "
+       "(\"Tarnwick\"), which accepts on a boundary edge the codes -2 (transmissive), -3 "
+       "(imposed unit discharge), -4 (imposed water level), -5 (wall), -33 (discharge time "
+       "series) and -44 (water-level time series) (records are counted from 0)\n"},
+      {"a water level for the sediment model",
+       "8\n0 1 -5\n1 2 -5\n2 3 -5\n3 7 -4 0.4\n7 6 -5\n6 5 -5\n5 4 -5\n4 0 -5\n",
+       "Error: bc.txt, record 3: code -4 is not a code of the sediment model (\"Brennock\"), "
+       "which accepts on a boundary edge the codes -2 (transmissive), -3 (imposed unit "
+       "discharge) and -5 (wall) (records are counted from 0)\n",
+       "Brennock"},
+      // A triangle laid over cell 0 holds the edge 1-5 with cells 0 and 1.
+      {"three cells on one edge", kWalls,
+       "Error: cells.txt: cells 0, 1 and 3 all hold the edge between nodes 1 and 5; an edge has "
+       "one cell on each side, so at most two cells hold it (cells are counted from 0)\n",
+       "Tarnwick", "4\n4 0 1 5 4\n4 1 5 6 2\n4 2 3 7 6\n3 0 1 5\n"},
   };
   for (const char* exe : kPrograms) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(exe) + ": " + c.what);
       ScratchDir dir;
-      writeChannel(dir, "nodes.txt", "cells.txt", "edges.txt");
+      writeChannel(dir, "nodes.txt", "cells.txt", "edges.txt", c.model);
+      dir.write("cells.txt", c.cells);
       dir.write("bc.txt", c.conditions);
       const RunResult r = build(dir, exe, "nodes.txt", "cells.txt");
       EXPECT_EQ(r.status, 255);
       EXPECT_EQ(r.err, c.err);
       EXPECT_EQ(r.out.find("Wrote"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("correctly executed"), std::string::npos) << r.out;
       // The clockwise cells file is neither renamed nor rewritten, and nothing else appears.
-      EXPECT_EQ(dir.read("cells.txt"), kCellsClockwise);
+      EXPECT_EQ(dir.read("cells.txt"), c.cells);
       EXPECT_EQ(dir.read("nodes.txt"), kNodes);
       EXPECT_EQ(dir.read("bc.txt"), c.conditions);
       EXPECT_EQ(filesUnder(dir), (std::vector<std::string>{"bc.txt", "cells.txt", "data.json",

@@ -1,4 +1,6 @@
 #include "solver/Lattrix.hpp"
+#include "solver/SWE.hpp"
+#include "solver/SWE_Exner.hpp"
 #include "tests/support/TestSupport.hpp"
 
 #include <filesystem>
@@ -17,10 +19,12 @@ struct LattrixRun {
   std::string err;
 };
 
-// Runs the builder with `answers` typed at its prompts, collecting its console output and, with
-// `collectErrors`, what it writes on the error stream (a death test reads that stream itself).
+// Runs the builder for a run of the model of `codes` with `answers` typed at its prompts,
+// collecting its console output and, with `collectErrors`, what it writes on the error stream (a
+// death test reads that stream itself).
 LattrixRun runLattrix(const std::string& answers, const std::string& path,
-                      bool collectErrors = false) {
+                      bool collectErrors = false,
+                      const ModelHelpers::ModelCodes& codes = SWE::codes()) {
   std::istringstream in(answers);
   std::ostringstream out;
   std::ostringstream err;
@@ -28,7 +32,7 @@ LattrixRun runLattrix(const std::string& answers, const std::string& path,
   auto* oldOut = std::cout.rdbuf(out.rdbuf());
   auto* oldErr = collectErrors ? std::cerr.rdbuf(err.rdbuf()) : std::cerr.rdbuf();
   LattrixRun run;
-  run.result = lattrix(path);
+  run.result = lattrix(path, codes);
   std::cin.rdbuf(oldIn);
   std::cout.rdbuf(oldOut);
   std::cerr.rdbuf(oldErr);
@@ -370,8 +374,12 @@ TEST(LattrixDeathTest, MalformedInputStopsNamingFileAndRecord) {
     const char* nodes;
     const char* bc;
     const char* message;
+    const ModelHelpers::ModelCodes* codes = &SWE::codes();
   };
   const char* okNodes = "3\n0 0 0\n1 0 0\n0 1 0\n";
+  // Nodes 0 (0, 0), 1 (1, 0), 2 (0, 1), 3 (0, -1), 4 (1, 1), 5 (0.5, 2): triangles over and under
+  // the edge 0-1.
+  const char* fanNodes = "6\n0 0 0\n1 0 0\n0 1 0\n0 -1 0\n1 1 0\n0.5 2 0\n";
   const char* okCells = "1\n3 0 1 2\n";
   const Case cases[] = {
       {"cell count that does not read", "x\n", okNodes, "0",
@@ -455,6 +463,36 @@ TEST(LattrixDeathTest, MalformedInputStopsNamingFileAndRecord) {
        "^Error: .*cells\\.txt: cells 0 and 1 both run from node 0 to node 1, so they overlap; an "
        "edge has one cell on each side, and the boundary condition of record 0 of .*bc\\.txt "
        "cannot serve both \\(cells and records are counted from 0\\)\n$"},
+      // A boundary code that the run's model does not build.
+      {"code -7 on a boundary edge", kCells, kNodes,
+       "6\n0 1 -5\n1 2 -5\n2 5 -5\n5 4 -7\n4 3 -5\n3 0 -5\n",
+       "^Error: .*bc\\.txt, record 3: code -7 is not a code of the shallow-water model "
+       "\\(\"Tarnwick\"\\), which accepts on a boundary edge the codes -2 \\(transmissive\\), -3 "
+       "\\(imposed unit discharge\\), -4 \\(imposed water level\\), -5 \\(wall\\), -33 "
+       "\\(discharge time series\\) and -44 \\(water-level time series\\) \\(records are "
+       "counted from 0\\)\n$"},
+      {"code -100 on a boundary edge", kCells, kNodes,
+       "6\n0 1 -100\n1 2 -5\n2 5 -5\n5 4 -5\n4 3 -5\n3 0 -5\n",
+       "^Error: .*bc\\.txt, record 0: code -100 is not a code of the shallow-water model"},
+      {"a water level for the sediment model", kCells, kNodes,
+       "6\n0 1 -5\n1 2 -5\n2 5 -4 1.5\n5 4 -5\n4 3 -5\n3 0 -5\n",
+       "^Error: .*bc\\.txt, record 2: code -4 is not a code of the sediment model "
+       "\\(\"Brennock\"\\), which accepts on a boundary edge the codes -2 \\(transmissive\\), -3 "
+       "\\(imposed unit discharge\\) and -5 \\(wall\\) \\(records are counted from 0\\)\n$",
+       &SWE_Exner::codes()},
+      {"a hydrograph for the sediment model", kCells, kNodes,
+       "6\n0 1 -5\n1 2 -5\n2 5 -5\n5 4 -5\n4 3 -33 q.txt\n3 0 -5\n",
+       "^Error: .*bc\\.txt, record 4: code -33 is not a code of the sediment model",
+       &SWE_Exner::codes()},
+      // An edge held by more than two cells, whatever way they run along it.
+      {"two cells over the edge 0-1 and one under it", "3\n3 0 1 2\n3 1 0 3\n3 0 1 4\n", fanNodes,
+       "6\n1 2 -5\n2 0 -5\n0 3 -5\n3 1 -5\n1 4 -5\n4 0 -5\n",
+       "^Error: .*cells\\.txt: cells 0, 1 and 2 all hold the edge between nodes 0 and 1; an edge "
+       "has one cell on each side, so at most two cells hold it \\(cells are counted from 0\\)\n$"},
+      {"three cells over the edge, all one way", "3\n3 0 1 2\n3 0 1 4\n3 0 1 5\n", fanNodes, "0\n",
+       "^Error: .*cells\\.txt: cells 0, 1 and 2 all hold the edge between nodes 0 and 1;"},
+      {"four cells, every one named", "4\n3 1 0 3\n3 0 1 2\n3 0 1 4\n3 1 0 3\n", fanNodes, "0\n",
+       "^Error: .*cells\\.txt: cells 0, 1, 2 and 3 all hold the edge between nodes 1 and 0;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -465,7 +503,39 @@ TEST(LattrixDeathTest, MalformedInputStopsNamingFileAndRecord) {
     const std::string answers =
         dir.file("cells.txt") + " " + dir.file("nodes.txt") + " " + dir.file("bc.txt");
     const std::string edges = dir.file("edges.txt");
-    EXPECT_EXIT(runLattrix(answers, edges), ::testing::ExitedWithCode(255), c.message);
+    EXPECT_EXIT(runLattrix(answers, edges, false, *c.codes), ::testing::ExitedWithCode(255),
+                c.message);
+  }
+}
+
+TEST(Lattrix, ACodeTheModelDoesNotBuildOnAnInteriorEdgeIsIgnoredWithTheWarning) {
+  struct Case {
+    const char* what;
+    const ModelHelpers::ModelCodes& codes;
+    int code;
+  };
+  const Case cases[] = {
+      {"shallow-water model, code -7", SWE::codes(), -7},
+      {"sediment model, code -44", SWE_Exner::codes(), -44},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::ScratchDir dir;
+    dir.write("nodes.txt", kNodes);
+    dir.write("cells.txt", kCells);
+    const std::string extra = c.code == -44 ? " level.txt" : "";
+    dir.write("bc.txt", "7\n1 4 " + std::to_string(c.code) + extra + "\n" + (kWalls + 2));
+    const LattrixRun run =
+        runLattrix(dir.file("cells.txt") + " " + dir.file("nodes.txt") + " " + dir.file("bc.txt"),
+                   dir.file("edges.txt"), true, c.codes);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.err, "Warning: " + dir.file("bc.txt") +
+                           ", record 0: nodes 1 and 4 are an interior edge, between cells 0 and 1, "
+                           "which takes no boundary condition; code " +
+                           std::to_string(c.code) + " is ignored (records are counted from 0)\n");
+    EXPECT_EQ(dir.read("edges.txt"), "7\n0\t-5\t0\t1\t-5\n0\t1\t1\t4\t-1\n0\t-5\t4\t3\t-5\n"
+                                     "0\t-5\t3\t0\t-5\n1\t-5\t1\t2\t-5\n1\t-5\t2\t5\t-5\n"
+                                     "1\t-5\t5\t4\t-5\n");
   }
 }
 
