@@ -50,15 +50,6 @@ void CellSWE_Exner::Update() {
     }
   }
 
-  // The outgoing layer fluxes of a cell whose layer bound them were scaled to the layer it
-  // held: what is left below 0 is rounding.
-  if (layerDrained) {
-    if (U.hs < 0.0) {
-      U.hs = 0.0;
-    }
-    layerDrained = false;
-  }
-
   fluxBalance.set_values(0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
   outflow = 0.0;
   drained = false;

@@ -47,9 +47,6 @@ public:
   /// The cell's outgoing fluxes of the current step were scaled down to the water it held
   /// (WaterBudget); its update then sets a depth below 0 by rounding to 0. Cleared by Update.
   bool drained = false;
-  /// The same for the sediment layer (SedimentLayerBudget): the outgoing layer fluxes were
-  /// scaled to the layer the cell held, and a layer left below 0 by rounding is set to 0.
-  bool layerDrained = false;
   double friction = 0.0;
   double zMax = 0.0;
   HydraulicVariableSWE maxRecord;

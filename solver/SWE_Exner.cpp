@@ -101,6 +101,7 @@ double SWE_Exner::computeFlowStep() {
                                 {&Thread::state_conservation, &Mutex::conservation}});
   computeSourceTerms();
   computeFiniteVolumeBalance();
+  SedimentLayerBudget::settle();
   return dtMin();
 }
 

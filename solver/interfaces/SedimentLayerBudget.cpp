@@ -15,6 +15,12 @@ StepBudget::Candidates& candidates() {
   return list;
 }
 
+// The cells whose outgoing layer fluxes limit() scaled in the current step, in index order.
+std::vector<ComputationalCell*>& drained() {
+  static std::vector<ComputationalCell*> list;
+  return list;
+}
+
 // Replaces the layer flux of `face` by `scaled`, r times the flux of the loop.
 void setLayerFlux(GenericInterface& face, double scaled, double r) {
   if (auto* interior = dynamic_cast<SedFluxCLHLLC*>(&face)) {
@@ -36,7 +42,21 @@ void setLayerFlux(GenericInterface& face, double scaled, double r) {
 
 void SedimentLayerBudget::addCandidate(ComputationalCell& cell) { candidates().add(cell); }
 
-void SedimentLayerBudget::clear() { candidates().clear(); }
+void SedimentLayerBudget::clear() {
+  candidates().clear();
+  drained().clear();
+}
+
+void SedimentLayerBudget::settle() {
+  for (ComputationalCell* cell : drained()) {
+    if (cell->U.hs < 0.0) {
+      // It gave its whole layer: a layer below 0 is the rounding of its update. The bed and
+      // the surface follow the layer of 0, as the update would have set them.
+      cell->set_hs(0.0);
+    }
+  }
+  drained().clear();
+}
 
 void SedimentLayerBudget::limit() {
   if (candidates().empty()) {
@@ -58,7 +78,7 @@ void SedimentLayerBudget::limit() {
       continue;
     }
     const double r = held / volume;
-    cell->layerDrained = true;
+    drained().push_back(cell);
     StepBudget::forEachOutgoing(*cell, &HydraulicVariableSWE::hs,
                                 [r](GenericInterface& face, const StepBudget::Applied& applied) {
                                   const double F = applied.left->hs;

@@ -38,7 +38,14 @@ public:
   /// candidates. Called once after the flux loop, outside any parallel region.
   static void limit();
 
-  /// Forgets the candidates (a new flux loop starts).
+  /// Called once after the cell updates of the step, outside any parallel region. A cell whose
+  /// outgoing layer fluxes limit() scaled gave its whole layer: a layer its update left below 0
+  /// is rounding, and is set to 0 with the bed level and the surface that follow from it (as
+  /// the depth of a drained cell is). Anywhere else a layer below 0 is left as it is. Costs
+  /// nothing in a step that scaled no cell.
+  static void settle();
+
+  /// Forgets the candidates and the scaled cells (a new flux loop starts).
   static void clear();
 
 private:

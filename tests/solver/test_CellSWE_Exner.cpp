@@ -135,39 +135,6 @@ TEST_F(CellSWE_ExnerTest, UpdateCarriesTheLayerIntoTheBedAndComputesBedLoad) {
   EXPECT_EQ(cell.maxRecord.h, h);
 }
 
-// A cell whose outgoing layer fluxes the layer budget scaled to what it held gives its whole
-// layer: a result a hair below 0 is rounding and becomes 0. Anywhere else a layer below 0 is
-// left as it is, for it is no rounding of the budget.
-TEST_F(CellSWE_ExnerTest, LayerLeftBelowZeroByTheBudgetIsZero) {
-  struct Case {
-    const char* description;
-    bool layerDrained;
-    double layerChange; // fluxBalance.hs, applied over dt = 1 s on the unit square
-    double hs;          // after the update
-  };
-  const double held = 1e-4 + 3e-5;
-  const double rounded = -std::nextafter(held, 1.0); // the scaled outflow, one rounding too large
-  ASSERT_LT(held + rounded, 0.0);
-  const Case cases[] = {
-      {"budget bound, rounding below 0", true, rounded, 0.0},
-      {"budget bound, layer left", true, -1e-4, held + -1e-4},
-      {"not bound: kept as it is", false, -(held + 1e-5), held + -(held + 1e-5)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.description);
-    CellOnNodes<CellSWE_Exner> f(testsupport::unitSquare());
-    CellSWE_Exner& cell = *f.cell;
-    cell.U.set_values(0.5, 0.0, 0.0, held, 0.0, 0.0);
-    cell.fluxBalance.set_values(0.0, 0.0, 0.0, c.layerChange, 0.0, 0.0);
-    cell.layerDrained = c.layerDrained;
-    Globals::dt = 1.0;
-    cell.Update();
-    EXPECT_EQ(cell.U.hs, c.hs);
-    EXPECT_EQ(cell.zb, c.hs + cell.zbr);
-    EXPECT_FALSE(cell.layerDrained);
-  }
-}
-
 TEST_F(CellSWE_ExnerTest, BedLoadNeverExceedsTheWaterDischarge) {
   struct Case {
     const char* description;

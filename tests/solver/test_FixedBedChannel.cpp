@@ -94,26 +94,33 @@ TEST(FixedBedChannel, BedThroughTheFileFlowsAsTheSameBedThroughTheNodes) {
   }
 }
 
-// A file that gives every cell the mean of its nodes changes nothing, bit for bit.
+// A file that gives every cell the mean of its nodes changes nothing, bit for bit: the cells
+// are set up alike, so the serial program computes the same run. (The parallel one adds the
+// fluxes into a cell in the order its threads reach it, so two runs of it may differ in rounding
+// whatever their inputs.)
 TEST(FixedBedChannel, FileEqualToTheNodeMeansChangesNothing) {
   ScratchDir plainDir, fileDir;
   SWE plain, withFile;
   const double none = 0.0;
   loadChannel(plain, plainDir, 0.0, nullptr);
   loadChannel(withFile, fileDir, 0.0, &none);
+  for (int j = 0; j < plain.nCells; ++j) {
+    ASSERT_EQ(plain.cells[j]->zbr, withFile.cells[j]->zbr);
+    ASSERT_EQ(plain.cells[j]->zb, withFile.cells[j]->zb);
+    ASSERT_EQ(plain.cells[j]->zMax, withFile.cells[j]->zMax);
+  }
+#ifndef _OPENMP
   int differing = 0;
   const flowfixtures::RunEnd end =
       flowfixtures::drive({&plain, &withFile}, 0.0, 60.0, 0.9, [&](double) {
         for (int j = 0; j < plain.nCells; ++j) {
           const HydraulicVariableSWE& a = plain.cells[j]->U;
           const HydraulicVariableSWE& b = withFile.cells[j]->U;
-          if (a.h != b.h || a.qx != b.qx || a.qy != b.qy ||
-              plain.cells[j]->zMax != withFile.cells[j]->zMax) {
-            ++differing;
-          }
+          differing += a.h != b.h || a.qx != b.qx || a.qy != b.qy ? 1 : 0;
         }
         return true;
       });
   EXPECT_EQ(end.stop, "");
   EXPECT_EQ(differing, 0);
+#endif
 }

@@ -125,13 +125,10 @@ TEST(SedimentLayerBudget, ACellGivesAwayNoMoreLayerThanItHolds) {
   }
   EXPECT_NEAR(sum, -outlet, 1e-15);
 
-  for (int j = 0; j < row.m.nCells; ++j) {
-    EXPECT_EQ(row.m.cells[j]->layerDrained, j >= 2); // the cells whose layer bound their fluxes
-  }
   row.m.computeFiniteVolumeBalance();
+  SedimentLayerBudget::settle();
   for (int j = 0; j < row.m.nCells; ++j) {
     EXPECT_GE(row.m.cells[j]->U.hs, 0.0);
-    EXPECT_FALSE(row.m.cells[j]->layerDrained);
   }
   // Cells 3 and 4 gave their whole layer and received the whole layer of the cell upstream.
   EXPECT_NEAR(row.m.cells[3]->U.hs, 0.001, 1e-15);
@@ -230,6 +227,46 @@ TEST(SedimentLayerBudget, AnInterfaceThatAppliedNothingIsLeftOut) {
     sum += row.m.cells[j]->fluxBalance.hs;
   }
   EXPECT_NEAR(sum, 0.0, 1e-16);
+}
+
+// A cell whose outgoing layer fluxes were scaled gave its whole layer: what its update leaves
+// below 0 is rounding and becomes 0, with the bed and the surface on the layer of 0. Anywhere
+// else a layer below 0 is no rounding of the budget and is left as it is.
+TEST(SedimentLayerBudget, SettleSetsTheRoundingOfAScaledCellToZero) {
+  Globals::dt = 0.5;
+  Row row;
+  SedimentLayerBudget::clear();
+  row.m.computeFluxes();
+  SedimentLayerBudget::limit(); // scales the outgoing fluxes of cells 2, 3 and 4
+  row.m.computeFiniteVolumeBalance();
+  struct Case {
+    const char* what;
+    int cell;
+    double hs;       // as the update left it
+    double expected; // after settle
+  };
+  const Case cases[] = {
+      {"scaled, a hair below 0", 3, -2.7e-20, 0.0},
+      {"scaled, a layer left", 4, 0.001, 0.001},
+      {"not scaled, below 0", 0, -2.7e-20, -2.7e-20},
+  };
+  for (const Case& c : cases) {
+    row.m.cells[c.cell]->U.hs = c.hs;
+  }
+  SedimentLayerBudget::settle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ComputationalCell& cell = *row.m.cells[c.cell];
+    EXPECT_EQ(cell.U.hs, c.expected);
+    if (c.hs < 0.0 && c.expected == 0.0) {
+      EXPECT_EQ(cell.zb, 0.0 + cell.zbr);
+      EXPECT_EQ(cell.waterLevel, cell.U.h + (cell.zbr + 0.0));
+    }
+  }
+  // The scaled cells are forgotten: a second call changes nothing.
+  row.m.cells[3]->U.hs = -2.7e-20;
+  SedimentLayerBudget::settle();
+  EXPECT_EQ(row.m.cells[3]->U.hs, -2.7e-20);
 }
 
 // A flume 200 m long of 2 m quads, its bed falling 1 in 1000, with a sill 0.35 m high over its
