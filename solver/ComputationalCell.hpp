@@ -80,7 +80,7 @@ public:
   virtual double dtMin();
   virtual void printCell(std::ofstream& out);
   virtual void printCell();
-  /// Sets the sediment-layer thickness; only the sediment-model cell has one.
+  /// Sets the sediment-layer thickness, laid on the bed; only the sediment-model cell has one.
   virtual void set_hs(double hs);
 
   /// Initial state: depth = level - zb (at least 0); discharges dropped on a dry cell.

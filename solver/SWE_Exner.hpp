@@ -23,8 +23,8 @@ struct ModelCodes;
 ///
 /// Sediment level file: one layer thickness (m) per cell in cell order, no count line; extra
 /// records are ignored, a missing or unreadable record stops the run naming the file
-/// (`inputName`) and the cell. The layer enters the bed and free-surface levels at the cell's
-/// first update.
+/// (`inputName`) and the cell. The layer enters the bed and free-surface levels as it is read
+/// (the depth stays measured from the bed without it).
 ///
 /// Picture file: header "x\ty\tzb\th\tqx\tqy\ths\tqsx\tqsy", then per cell the centre x, y and
 /// the copied zb, h, qx, qy, hs, qsx, qsy, TAB-separated (x and y in fixed notation with 3
