@@ -10,7 +10,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <pthread.h>
 #include <random>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +45,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
 constinit Slot table[kSlots]{};
 constinit std::atomic<int> ending{0};     // set once the handler has begun removing
+constinit std::atomic<int> beingMade{0};  // temporaries whose files are being made (makeHeld)
 constinit std::atomic<int> holds{0};      // sets of renames under way (moveAll)
 constinit std::atomic<int> heldSignal{0}; // the last signal received
 
@@ -79,9 +82,15 @@ void forget(const std::string& path) {
   }
 }
 
-// Async-signal-safe: removes the file of every live slot, once.
+// Async-signal-safe: removes the file of every live slot, once. The other threads run on until
+// the program ends, a moment after this returns: a file that one of them is making meanwhile is
+// waited for, so that it is removed with the others, and none is begun once `ending` is set
+// (sched_yield is a bare system call).
 void removeLive() {
   ending.store(1);
+  while (beingMade.load() != 0) {
+    ::sched_yield();
+  }
   for (Slot& slot : table) {
     int expected = kLive;
     if (slot.state.compare_exchange_strong(expected, kTaken)) {
@@ -130,6 +139,54 @@ public:
   SignalHold(const SignalHold&) = delete;
   SignalHold& operator=(const SignalHold&) = delete;
 };
+
+// The making of the file of one temporary, which removeLive waits for. SIGINT, SIGTERM and
+// SIGHUP wait in this thread meanwhile, so that their handler never waits for the thread it runs
+// on.
+class Making {
+public:
+  Making() {
+    sigset_t signals;
+    ::sigemptyset(&signals);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      ::sigaddset(&signals, sig);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &signals, &former);
+    beingMade.fetch_add(1);
+  }
+  ~Making() {
+    beingMade.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &former, nullptr);
+  }
+  Making(const Making&) = delete;
+  Making& operator=(const Making&) = delete;
+
+private:
+  sigset_t former{};
+};
+
+// Makes the file of the held slot with `create`, unless the signal handler has begun removing
+// the temporaries (the thread then waits for the end). Returns whether the file was made, with
+// errno set when not.
+template <typename Create> bool makeHeld(Slot& slot, Create create) {
+  bool ended = false;
+  bool made = false;
+  int error = 0;
+  {
+    const Making making;
+    ended = ending.load() != 0;
+    if (!ended) {
+      slot.state.store(kLive);
+      made = create(slot.name);
+      error = errno;
+    }
+  }
+  if (ended) {
+    waitForTheEnd();
+  }
+  errno = error;
+  return made;
+}
 
 std::uint64_t seed() {
   std::uint64_t s = static_cast<std::uint64_t>(::getpid()) << 32;
@@ -200,12 +257,7 @@ int createHeld(const std::string& target, const std::vector<std::string>& reserv
     }
     std::memcpy(slot.name, name.c_str(), name.size() + 1);
     slot.key.store(hashOf(slot.name));
-    slot.state.store(kLive);
-    if (create(slot.name)) {
-      if (ending.load() != 0) {
-        ::unlink(slot.name);
-        waitForTheEnd();
-      }
+    if (makeHeld(slot, create)) {
       return k;
     }
     const int error = errno;

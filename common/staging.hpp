@@ -65,7 +65,9 @@ std::string reason(int error);
 /// shell sees the signal's usual status (130, 143, 129). A signal that the program was started
 /// with ignored stays ignored (a run under nohup outlives its terminal). The handler only
 /// unlinks the names in the table and raises the signal again: no allocation, no lock, no
-/// stream. Called once, at the start of a program.
+/// stream. A temporary that another thread is creating at that moment is waited for and removed
+/// too, and no thread creates one afterwards; a thread holds these three signals back while it
+/// creates a temporary. Called once, at the start of a program.
 void removeTemporariesOnSignal();
 
 } // namespace staging

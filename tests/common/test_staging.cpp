@@ -2,6 +2,7 @@
 #include "tests/support/TestSupport.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -219,6 +221,56 @@ TEST(Staging, ASignalRemovesTheTemporariesInBeingAndEndsTheProgramByIt) {
     // The file put in place stays; no temporary is left.
     EXPECT_EQ(names(dir), std::vector<std::string>{"b.txt"});
     EXPECT_EQ(dir.read("b.txt"), "complete\n");
+  }
+}
+
+TEST(Staging, ASignalLeavesNoTemporaryOfAThreadStillWriting) {
+  // Threads replace their files without pause, as the picture and envelope writers do, so that the
+  // signal finds them creating, writing or renaming a temporary; they run on for a moment while
+  // its handler ends the program.
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  for (int round = 0; round < 21; ++round) {
+    const int sig = signals[round % 3];
+    SCOPED_TRACE("round " + std::to_string(round) + ", signal " + std::to_string(sig));
+    ScratchDir dir;
+    const int raw = inChild([&dir, sig] {
+      std::signal(sig, SIG_DFL);
+      staging::removeTemporariesOnSignal();
+      std::atomic<int> placed{0};
+      for (int w = 0; w < 3; ++w) {
+        std::thread([&dir, &placed, w] {
+          const std::string target = dir.file("w" + std::to_string(w) + ".txt");
+          for (;;) {
+            const std::string temporary = staging::createBeside(target, {});
+            std::ofstream out;
+            if (staging::openTemporary(out, temporary)) {
+              out << "complete\n";
+              out.close();
+              if (!out.fail() && staging::place(temporary, target)) {
+                ++placed;
+                continue;
+              }
+            }
+            staging::discard({temporary});
+          }
+        }).detach();
+      }
+      while (placed.load() < 30) {
+        std::this_thread::yield();
+      }
+      ::kill(::getpid(), sig);
+      for (;;) {
+        ::pause();
+      }
+    });
+    ASSERT_TRUE(WIFSIGNALED(raw)) << raw;
+    EXPECT_EQ(WTERMSIG(raw), sig);
+    // Only complete files under their own names.
+    for (const std::string& name : names(dir)) {
+      SCOPED_TRACE(name);
+      EXPECT_NE(name[0], '.');
+      EXPECT_EQ(dir.read(name), "complete\n");
+    }
   }
 }
 
