@@ -34,6 +34,22 @@ double trapezoid(double /*x*/, double y) {
 }
 double flat(double /*x*/, double /*y*/) { return 98.0; }
 
+// Reads into `m` a basin of nx by ny quads of 5 m from (0, y0), walls all round, with Manning
+// 0.03 in every cell.
+void loadBasin(SWE_Exner& m, const ScratchDir& dir, double y0, int nx, int ny,
+               const ValidationMesh::BedRule& bed) {
+  ValidationMesh(
+      0.0, y0, 5.0 * nx, 5.0 * ny, nx, ny,
+      [](double, double) { return ValidationMesh::Kind::Quad; }, bed,
+      [](double, double, double, double) {
+        return ValidationMesh::Boundary{-5, ""};
+      })
+      .write(dir.path().string());
+  flowfixtures::loadMesh(m, dir, 7);
+  flowfixtures::applyValues(m, dir, "friction.txt", std::vector<double>(m.nCells, 0.03),
+                            &PhysicalModel::setFriction);
+}
+
 } // namespace
 
 // Level 99.5 m at the start, at rest; the depth is measured from the bed without the layer, so
@@ -58,17 +74,8 @@ TEST(SedimentBasin, ClosedBasinComesToRestFlat) {
   for (const BasinCase& tc : cases) {
     SCOPED_TRACE(tc.what);
     ScratchDir dir;
-    ValidationMesh(
-        0.0, tc.y0, 5.0 * tc.nx, 5.0 * tc.ny, tc.nx, tc.ny,
-        [](double, double) { return ValidationMesh::Kind::Quad; }, tc.bed,
-        [](double, double, double, double) {
-          return ValidationMesh::Boundary{-5, ""};
-        })
-        .write(dir.path().string());
     SWE_Exner m;
-    flowfixtures::loadMesh(m, dir, 7);
-    flowfixtures::applyValues(m, dir, "friction.txt", std::vector<double>(m.nCells, 0.03),
-                              &PhysicalModel::setFriction);
+    loadBasin(m, dir, tc.y0, tc.nx, tc.ny, tc.bed);
     flowfixtures::applyInitial(m, dir,
                                std::vector<flowfixtures::Initial>(m.nCells, {99.5, 0.0, 0.0}));
     std::vector<double> layer;
@@ -115,16 +122,8 @@ TEST(SedimentBasin, LakeAtRestOverAnUnevenLayerStaysAtRestFromTheFirstStep) {
   const double L = 99.7;
   const std::vector<double> layer = {0.3, 0.3, 0.0, 0.1, 0.3, 0.0};
   ScratchDir dir;
-  ValidationMesh(
-      0.0, 0.0, 30.0, 5.0, 6, 1, [](double, double) { return ValidationMesh::Kind::Quad; }, flat,
-      [](double, double, double, double) {
-        return ValidationMesh::Boundary{-5, ""};
-      })
-      .write(dir.path().string());
   SWE_Exner m;
-  flowfixtures::loadMesh(m, dir, 7);
-  flowfixtures::applyValues(m, dir, "friction.txt", std::vector<double>(m.nCells, 0.03),
-                            &PhysicalModel::setFriction);
+  loadBasin(m, dir, 0.0, 6, 1, flat);
   std::vector<flowfixtures::Initial> initial;
   for (double hs : layer) {
     initial.push_back({L - hs, 0.0, 0.0});
