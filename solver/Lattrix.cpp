@@ -461,8 +461,16 @@ void attachBoundaryConditions(const std::vector<BoundaryCondition>& conditions,
   std::cout << std::endl;
   const InterfaceRecord& rec = myInterfaces[static_cast<std::size_t>(first)];
   const Edge& edge = edges[edgeKey(std::min(rec.node1, rec.node2), std::max(rec.node1, rec.node2))];
+  // The codes the run's model accepts on a boundary edge: "-2, -3, -4, -5, -33 or -44".
+  std::string accepted;
+  for (std::size_t i = 0; i < codes.boundary.size(); ++i) {
+    accepted += (i == 0                           ? ""
+                 : i + 1 == codes.boundary.size() ? " or "
+                                                  : ", ") +
+                std::to_string(codes.boundary[i].code);
+  }
   const std::string needs =
-      "; each boundary edge needs a boundary condition (-2, -3, -4, -5, -33 or -44)" +
+      "; each boundary edge needs a boundary condition (" + accepted + ")" +
       (missing == 1 ? std::string() : ", and " + std::to_string(missing - 1) + " more have none");
   if (edge.condition < 0) {
     utils::stopRun("Error: " + fileName + ": " + edgeOfCell(rec) +

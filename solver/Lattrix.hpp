@@ -82,7 +82,8 @@ extern std::vector<std::pair<std::string, std::string>> myInputFiles;
 /// the same edge as record <j>; an edge is given once"). So does a boundary edge left without a
 /// condition, which the run would refuse: one that no record gives ("Error: <file>: the edge from
 /// node <a> to node <b> of cell <c> is on the boundary of the mesh but has no record; each
-/// boundary edge needs a boundary condition (-2, -3, -4, -5, -33 or -44)", with the number of
+/// boundary edge needs a boundary condition (-2, -3, -4, -5, -33 or -44)", the codes of the
+/// run's model, with the number of
 /// further such edges), or one that a record of code -1 gives ("Error: <file>, record <k>: code
 /// -1 gives no condition to the edge ..."); and two cells that run along one boundary edge the
 /// same way, on the same side of it, named in the cells file. A boundary code that the run's model

@@ -480,6 +480,12 @@ TEST(LattrixDeathTest, MalformedInputStopsNamingFileAndRecord) {
        "\\(\"Brennock\"\\), which accepts on a boundary edge the codes -2 \\(transmissive\\), -3 "
        "\\(imposed unit discharge\\) and -5 \\(wall\\) \\(records are counted from 0\\)\n$",
        &SWE_Exner::codes()},
+      {"a wall left out in a run of the sediment model", kCells, kNodes,
+       "5\n0 1 -5\n1 2 -5\n2 5 -5\n5 4 -5\n3 0 -5\n",
+       "^Error: .*bc\\.txt: the edge from node 4 to node 3 of cell 0 is on the boundary of the "
+       "mesh but has no record; each boundary edge needs a boundary condition \\(-2, -3 or -5\\) "
+       "\\(cells are counted from 0\\)\n$",
+       &SWE_Exner::codes()},
       {"a hydrograph for the sediment model", kCells, kNodes,
        "6\n0 1 -5\n1 2 -5\n2 5 -5\n5 4 -5\n4 3 -33 q.txt\n3 0 -5\n",
        "^Error: .*bc\\.txt, record 4: code -33 is not a code of the sediment model",
