@@ -26,6 +26,21 @@ namespace flowfixtures {
 
 using testsupport::ScratchDir;
 
+/// The boundaries of a channel along x: the unit discharge `inflow` (the number after code -3,
+/// along the outward normal) enters through the upstream end, the water leaves freely through
+/// the downstream end (-2), and the long sides are walls.
+inline ValidationMesh::BoundaryRule channelBoundaries(const std::string& inflow) {
+  return [inflow](double, double, double nx, double) -> ValidationMesh::Boundary {
+    if (nx < -0.5) {
+      return {-3, inflow};
+    }
+    if (nx > 0.5) {
+      return {-2, ""};
+    }
+    return {-5, ""};
+  };
+}
+
 /// A number as a token of an input file, with every digit it needs to read back the same.
 inline std::string token(double v) {
   std::ostringstream s;

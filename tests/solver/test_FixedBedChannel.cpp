@@ -27,15 +27,7 @@ ValidationMesh channelMesh(double shift) {
   return ValidationMesh(
       0.0, 0.0, 20.0, 2.0, 20, 2, [](double, double) { return ValidationMesh::Kind::Quad; },
       [shift](double x, double y) { return channelNodes(x, y) + shift; },
-      [](double, double, double nx, double) -> ValidationMesh::Boundary {
-        if (nx < -0.5) {
-          return {-3, "-0.3"};
-        }
-        if (nx > 0.5) {
-          return {-2, ""};
-        }
-        return {-5, ""};
-      });
+      flowfixtures::channelBoundaries("-0.3"));
 }
 
 // Reads the channel whose nodes stand `nodeShift` above channelNodes; with `bedShift` set, the

@@ -5,6 +5,7 @@
 #include "solver/Globals.hpp"
 #include "solver/SWE_Exner.hpp"
 #include "solver/interfaces/SedBCDischarge.hpp"
+#include "tests/solver/FlowFixtures.hpp"
 #include "tests/solver/GridMesh.hpp"
 #include "tests/support/TestSupport.hpp"
 #include "tests/validation/ValidationMesh.hpp"
@@ -80,15 +81,7 @@ Extremes runChannel(const Channel& c) {
   const ValidationMesh mesh(
       0.0, 0.0, 100.0, 20.0, 20, 4, [](double, double) { return ValidationMesh::Kind::Tri4; },
       [&](double x, double) { return 1.0 - c.slope * x; },
-      [&](double, double, double nx, double) -> ValidationMesh::Boundary {
-        if (nx < -0.5) {
-          return {-3, inflow.str()};
-        }
-        if (nx > 0.5) {
-          return {-2, ""};
-        }
-        return {-5, ""};
-      });
+      flowfixtures::channelBoundaries(inflow.str()));
   ScratchDir dir;
   mesh.write(dir.path().string());
 

@@ -282,15 +282,7 @@ TEST(SedimentLayerBudget, ThinDepositsOnASillNeverGoBelowZero) {
   ValidationMesh(
       0.0, 0.0, 200.0, 4.0, 100, 2, [](double, double) { return ValidationMesh::Kind::Quad; },
       [](double x, double) { return 0.2 - x / 1000.0 + (x > 195.999 ? 0.35 : 0.0); },
-      [](double, double, double nx, double) -> ValidationMesh::Boundary {
-        if (nx < -0.5) {
-          return {-3, "-1.5"};
-        }
-        if (nx > 0.5) {
-          return {-2, ""};
-        }
-        return {-5, ""};
-      })
+      flowfixtures::channelBoundaries("-1.5"))
       .write(dir.path().string());
   SWE_Exner m;
   flowfixtures::loadMesh(m, dir, 7);
